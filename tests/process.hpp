@@ -1,0 +1,78 @@
+#ifndef SUDOKU_TESTS_PROCESS_HPP
+#define SUDOKU_TESTS_PROCESS_HPP
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace sudoku_test {
+
+// What the program's standard input is.
+enum class Input { file, pipe, terminal };
+
+void PrintTo(Input how, std::ostream *os);
+
+struct Outcome {
+	std::string out;
+	std::string err;
+	int status; // the exit status, or 128 + the signal that ended the run
+};
+
+// Runs binary with the given argument vector (argv[0] included) in folder dir,
+// its standard input holding exactly the bytes of input, and waits for it.
+// A run that takes longer than a few seconds is killed.
+Outcome run(const std::string &binary, const std::vector<std::string> &argv,
+    const std::string &input, Input how, const std::string &dir);
+
+// A program driven line by line, as a front end would drive it.
+class Session {
+public:
+	Session(const std::string &binary, const std::vector<std::string> &argv,
+	    Input how, const std::string &dir);
+	~Session();
+	Session(const Session &) = delete;
+	Session &operator=(const Session &) = delete;
+
+	void send(const std::string &bytes);
+	// Everything written to standard output until it ends with suffix;
+	// what came so far if that takes longer than timeout or output ends.
+	std::string read_until(const std::string &suffix,
+	    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+	// Everything left until standard output is closed.
+	std::string read_rest(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+	void close_input();
+	int wait();
+	// What the program wrote to standard error; read it after wait().
+	std::string errors() const;
+
+private:
+	bool read_some(std::string &seen, std::chrono::steady_clock::time_point deadline);
+
+	pid_t pid = -1;
+	int input_fd = -1;
+	int output_fd = -1;
+	int error_fd = -1;
+	bool on_terminal = false;
+	bool ended = false;
+};
+
+// A fresh folder, removed with everything in it when the object goes.
+class ScratchDir {
+public:
+	ScratchDir();
+	~ScratchDir();
+	ScratchDir(const ScratchDir &) = delete;
+	ScratchDir &operator=(const ScratchDir &) = delete;
+
+	const std::string &path() const { return dir; }
+	void write(const std::string &name, const std::string &content) const;
+
+private:
+	std::string dir;
+};
+
+} // namespace sudoku_test
+
+#endif
