@@ -14,42 +14,42 @@ constexpr const char *default_program_name = "sudoku";
 
 void usage(const char *prog)
 {
-	std::printf("Usage: %s [-e] file\n", prog);
-	std::puts("\t[-e] Echo input if specified");
-	std::puts("\tfile The file with the initial board");
+    std::printf("Usage: %s [-e] file\n", prog);
+    std::puts("\t[-e] Echo input if specified");
+    std::puts("\tfile The file with the initial board");
 }
 
 void file_error(const char *prog, const char *path)
 {
-	std::printf("%s: Cannot read file %s\n", prog, path);
+    std::printf("%s: Cannot read file %s\n", prog, path);
 }
 
 } // namespace
 
 void parse_args(int argc, char *argv[])
 {
-	const char *prog = argc > 0 ? argv[0] : default_program_name;
+    const char *prog = argc > 0 ? argv[0] : default_program_name;
 
-	echoing = argc == 3 && std::strcmp(argv[1], "-e") == 0 ? 1 : 0;
-	if (argc != 2 && echoing == 0) {
-		usage(prog);
-		std::exit(EXIT_FAILURE);
-	}
+    echoing = argc == 3 && std::strcmp(argv[1], "-e") == 0 ? 1 : 0;
+    if (argc != 2 && echoing == 0) {
+        usage(prog);
+        std::exit(EXIT_FAILURE);
+    }
 
-	const char *path = argv[argc - 1];
-	sudoku_file = std::fopen(path, "r");
-	if (sudoku_file == nullptr) {
-		file_error(prog, path);
-		std::exit(EXIT_FAILURE);
-	}
+    const char *path = argv[argc - 1];
+    sudoku_file = std::fopen(path, "r");
+    if (sudoku_file == nullptr) {
+        file_error(prog, path);
+        std::exit(EXIT_FAILURE);
+    }
 }
 
 std::FILE *puzzle_file()
 {
-	return sudoku_file;
+    return sudoku_file;
 }
 
 bool echo_input()
 {
-	return echoing == 1;
+    return echoing == 1;
 }

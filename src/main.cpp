@@ -16,12 +16,12 @@ constexpr std::size_t col_position = 4;
 constexpr std::size_t digit_position = 6;
 
 constexpr std::array<const char *, 6> status_messages = {
-	nullptr, // success
-	"Bad row index, column index, or digit.",
-	"Selected board space is already occupied.",
-	"Digit placement violates Sudoku rules.",
-	"Selected board space is already empty.",
-	"Cannot erase an initialization square.",
+    nullptr, // success
+    "Bad row index, column index, or digit.",
+    "Selected board space is already occupied.",
+    "Digit placement violates Sudoku rules.",
+    "Selected board space is already empty.",
+    "Cannot erase an initialization square.",
 };
 
 // Echoes the whole line while echo is on, but stores only its first max
@@ -29,56 +29,55 @@ constexpr std::array<const char *, 6> status_messages = {
 // line's first character: a last line without a newline still runs.
 int readline(char *buffer, std::size_t max)
 {
-	const int first = std::getchar();
-	std::size_t count = 0;
-	int c = first;
-	while (c != EOF && c != '\n') {
-		if (echo_input())
-			std::putchar(c);
-		if (count < max)
-			buffer[count++] = static_cast<char>(c);
-		c = std::getchar();
-	}
-	if (echo_input() && c == '\n')
-		std::putchar('\n');
-	buffer[count] = '\0';
-	return first == EOF ? EOF : '\n';
+    const int first = std::getchar();
+    std::size_t count = 0;
+    int c = first;
+    while (c != EOF && c != '\n') {
+        if (echo_input())
+            std::putchar(c);
+        if (count < max)
+            buffer[count++] = static_cast<char>(c);
+        c = std::getchar();
+    }
+    if (echo_input() && c == '\n')
+        std::putchar('\n');
+    buffer[count] = '\0';
+    return first == EOF ? EOF : '\n';
 }
 
 void print_error(int code)
 {
-	if (code > 0 && static_cast<std::size_t>(code) < status_messages.size())
-		std::puts(status_messages[static_cast<std::size_t>(code)]);
+    if (code > 0 && static_cast<std::size_t>(code) < status_messages.size())
+        std::puts(status_messages[static_cast<std::size_t>(code)]);
 }
 
 // A field is unchecked: a letter or a missing character gives whatever
 // value its code makes, as on a signed char platform.
 int field(const char *command, std::size_t position)
 {
-	return static_cast<signed char>(command[position]) - '0';
+    return static_cast<signed char>(command[position]) - '0';
 }
 
 void run_command(const char *command)
 {
-	int status = 0;
-	switch (command[0]) {
-	case 'p':
-		print_puzzle();
-		break;
-	case 'a':
-		status = add_digit(field(command, row_position),
-		    field(command, col_position), field(command, digit_position));
-		break;
-	case 'e':
-		status = erase_digit(field(command, row_position),
-		    field(command, col_position));
-		break;
-	default:
-		std::printf("Unknown command %s\n", command);
-		break;
-	}
-	if (status != 0)
-		print_error(status);
+    int status = 0;
+    switch (command[0]) {
+    case 'p':
+        print_puzzle();
+        break;
+    case 'a':
+        status = add_digit(field(command, row_position), field(command, col_position),
+            field(command, digit_position));
+        break;
+    case 'e':
+        status = erase_digit(field(command, row_position), field(command, col_position));
+        break;
+    default:
+        std::printf("Unknown command %s\n", command);
+        break;
+    }
+    if (status != 0)
+        print_error(status);
 }
 
 // Whoever feeds us through a terminal or a pipe waits for the prompt before
@@ -86,29 +85,29 @@ void run_command(const char *command)
 // us wait, and batch runs then keep stdout fully buffered.
 void prompt(bool flush)
 {
-	std::printf("command: ");
-	if (flush)
-		std::fflush(stdout);
+    std::printf("command: ");
+    if (flush)
+        std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-	parse_args(argc, argv);
-	init_puzzle();
-	configure(puzzle_file());
-	std::fclose(puzzle_file());
-	print_puzzle();
+    parse_args(argc, argv);
+    init_puzzle();
+    configure(puzzle_file());
+    std::fclose(puzzle_file());
+    print_puzzle();
 
-	// Only a seekable input (a regular file, /dev/null) has an offset.
-	const bool input_can_wait = std::ftell(stdin) == -1;
-	prompt(input_can_wait);
+    // Only a seekable input (a regular file, /dev/null) has an offset.
+    const bool input_can_wait = std::ftell(stdin) == -1;
+    prompt(input_can_wait);
 
-	char command[command_length + 1] = {};
-	while (readline(command, command_length) != EOF && command[0] != 'q') {
-		run_command(command);
-		prompt(input_can_wait);
-	}
-	return 0;
+    char command[command_length + 1] = {};
+    while (readline(command, command_length) != EOF && command[0] != 'q') {
+        run_command(command);
+        prompt(input_can_wait);
+    }
+    return 0;
 }

@@ -13,22 +13,22 @@ namespace {
 
 [[maybe_unused]] int row_contains(int /*row*/, int /*digit*/)
 {
-	return 0;
+    return 0;
 }
 
 [[maybe_unused]] int col_contains(int /*col*/, int /*digit*/)
 {
-	return 0;
+    return 0;
 }
 
 [[maybe_unused]] int region_contains(int /*row*/, int /*col*/, int /*digit*/)
 {
-	return 0;
+    return 0;
 }
 
 [[maybe_unused]] int in_range(int /*value*/)
 {
-	return 1;
+    return 1;
 }
 
 [[maybe_unused]] void print_dashes()
@@ -55,10 +55,10 @@ void print_puzzle()
 
 int add_digit(int /*row*/, int /*col*/, int /*digit*/)
 {
-	return 0;
+    return 0;
 }
 
 int erase_digit(int /*row*/, int /*col*/)
 {
-	return 0;
+    return 0;
 }

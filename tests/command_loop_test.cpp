@@ -12,59 +12,61 @@ using sudoku_test::Input;
 namespace {
 
 const std::string prompt = "command: ";
-const std::string start = "[init_puzzle]\n[configure: 123456789\n]\n[print_puzzle: board file closed]\n" + prompt;
+const std::string start =
+    "[init_puzzle]\n[configure: 123456789\n]\n[print_puzzle: board file closed]\n" + prompt;
 
 struct Case {
-	const char *name;
-	std::string input;
-	std::string expected; // after start-up
+    const char *name;
+    std::string input;
+    std::string expected; // after start-up
 };
 
 const Case cases[] = {
-	{"start_up_only", "", ""},
-	{"print", "p\n", "[print_puzzle: board file closed]\n" + prompt},
-	{"fields_at_even_positions", "a 1 2 3\ne 4 5\n",
-	    "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt +
-	        "[erase_digit 4 5]\nCannot erase an initialization square.\n" + prompt},
-	{"separators_unchecked", "a,7?8x0\n", "[add_digit 7 8 0]\n" + prompt},
-	{"fields_past_eight_dropped", "e 1 0 3 4 5 6\na 1 2 34\n",
-	    "[erase_digit 1 0]\n" + prompt + "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt},
-	{"fields_are_unchecked", "a 9 x \xff\n", "[add_digit 9 72 -49]\n" + prompt},
-	{"zeroed_buffer_before_first_line", "a\n", "[add_digit -48 -48 -48]\n" + prompt},
-	{"short_line_keeps_earlier_fields", "a 1 2 3\ne\na\n",
-	    "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt +
-	        "[erase_digit 1 2]\nSelected board space is already occupied.\n" + prompt +
-	        "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt},
-	{"every_status", "a 0 0 1\na 0 0 2\na 0 0 3\ne 0 4\ne 0 5\n",
-	    "[add_digit 0 0 1]\nBad row index, column index, or digit.\n" + prompt +
-	        "[add_digit 0 0 2]\nSelected board space is already occupied.\n" + prompt +
-	        "[add_digit 0 0 3]\nDigit placement violates Sudoku rules.\n" + prompt +
-	        "[erase_digit 0 4]\nSelected board space is already empty.\n" + prompt +
-	        "[erase_digit 0 5]\nCannot erase an initialization square.\n" + prompt},
-	{"other_statuses_silent", "a 0 0 0\na 0 0 6\na 0 0 /\ne 0 9\ne 0 \xff\n",
-	    "[add_digit 0 0 0]\n" + prompt + "[add_digit 0 0 6]\n" + prompt + "[add_digit 0 0 -1]\n" + prompt +
-	        "[erase_digit 0 9]\n" + prompt + "[erase_digit 0 -49]\n" + prompt},
-	{"quit_calls_nothing", "q\np\n", ""},
+    {"start_up_only", "", ""},
+    {"print", "p\n", "[print_puzzle: board file closed]\n" + prompt},
+    {"fields_at_even_positions", "a 1 2 3\ne 4 5\n",
+        "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt +
+            "[erase_digit 4 5]\nCannot erase an initialization square.\n" + prompt},
+    {"separators_unchecked", "a,7?8x0\n", "[add_digit 7 8 0]\n" + prompt},
+    {"fields_past_eight_dropped", "e 1 0 3 4 5 6\na 1 2 34\n",
+        "[erase_digit 1 0]\n" + prompt +
+            "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt},
+    {"fields_are_unchecked", "a 9 x \xff\n", "[add_digit 9 72 -49]\n" + prompt},
+    {"zeroed_buffer_before_first_line", "a\n", "[add_digit -48 -48 -48]\n" + prompt},
+    {"short_line_keeps_earlier_fields", "a 1 2 3\ne\na\n",
+        "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt +
+            "[erase_digit 1 2]\nSelected board space is already occupied.\n" + prompt +
+            "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt},
+    {"every_status", "a 0 0 1\na 0 0 2\na 0 0 3\ne 0 4\ne 0 5\n",
+        "[add_digit 0 0 1]\nBad row index, column index, or digit.\n" + prompt +
+            "[add_digit 0 0 2]\nSelected board space is already occupied.\n" + prompt +
+            "[add_digit 0 0 3]\nDigit placement violates Sudoku rules.\n" + prompt +
+            "[erase_digit 0 4]\nSelected board space is already empty.\n" + prompt +
+            "[erase_digit 0 5]\nCannot erase an initialization square.\n" + prompt},
+    {"other_statuses_silent", "a 0 0 0\na 0 0 6\na 0 0 /\ne 0 9\ne 0 \xff\n",
+        "[add_digit 0 0 0]\n" + prompt + "[add_digit 0 0 6]\n" + prompt + "[add_digit 0 0 -1]\n" +
+            prompt + "[erase_digit 0 9]\n" + prompt + "[erase_digit 0 -49]\n" + prompt},
+    {"quit_calls_nothing", "q\np\n", ""},
 };
 
 void PrintTo(const Case &test, std::ostream *os)
 {
-	*os << test.name;
+    *os << test.name;
 }
 
 class CommandLoop : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandLoop, CallsThePuzzleModuleAndReportsItsStatus)
 {
-	const sudoku_test::ScratchDir dir;
-	dir.write("board.txt", "123456789\n");
+    const sudoku_test::ScratchDir dir;
+    dir.write("board.txt", "123456789\n");
 
-	const sudoku_test::Outcome outcome =
-	    sudoku_test::run(SUDOKU_PROBE, {"sudoku", "board.txt"}, GetParam().input, Input::pipe, dir.path());
+    const sudoku_test::Outcome outcome = sudoku_test::run(
+        SUDOKU_PROBE, {"sudoku", "board.txt"}, GetParam().input, Input::pipe, dir.path());
 
-	EXPECT_EQ(outcome.out, start + GetParam().expected);
-	EXPECT_EQ(outcome.err, "");
-	EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, start + GetParam().expected);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLoop, ::testing::ValuesIn(cases),

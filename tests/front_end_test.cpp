@@ -15,39 +15,40 @@ class FrontEnd : public ::testing::TestWithParam<Input> {};
 
 TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 {
-	const sudoku_test::ScratchDir dir;
-	dir.write("board.txt", "123456789\n");
-	sudoku_test::Session session(SUDOKU_BINARY, {"sudoku", "board.txt"}, GetParam(), dir.path());
+    const sudoku_test::ScratchDir dir;
+    dir.write("board.txt", "123456789\n");
+    sudoku_test::Session session(SUDOKU_BINARY, {"sudoku", "board.txt"}, GetParam(), dir.path());
 
-	EXPECT_EQ(session.read_until("command: "), "command: ");
-	session.send("x\n");
-	EXPECT_EQ(session.read_until("command: "), "Unknown command x\ncommand: ");
-	session.send("p\n");
-	EXPECT_EQ(session.read_until("command: "), "command: ");
-	session.close_input();
-	EXPECT_EQ(session.read_rest(), "");
-	EXPECT_EQ(session.wait(), 0);
-	EXPECT_EQ(session.errors(), "");
+    EXPECT_EQ(session.read_until("command: "), "command: ");
+    session.send("x\n");
+    EXPECT_EQ(session.read_until("command: "), "Unknown command x\ncommand: ");
+    session.send("p\n");
+    EXPECT_EQ(session.read_until("command: "), "command: ");
+    session.close_input();
+    EXPECT_EQ(session.read_rest(), "");
+    EXPECT_EQ(session.wait(), 0);
+    EXPECT_EQ(session.errors(), "");
 }
 
 TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 {
-	const sudoku_test::ScratchDir dir;
-	dir.write("board.txt", "123456789\n");
-	sudoku_test::Session session(SUDOKU_BINARY, {"sudoku", "-e", "board.txt"}, GetParam(), dir.path());
+    const sudoku_test::ScratchDir dir;
+    dir.write("board.txt", "123456789\n");
+    sudoku_test::Session session(
+        SUDOKU_BINARY, {"sudoku", "-e", "board.txt"}, GetParam(), dir.path());
 
-	EXPECT_EQ(session.read_until("command: "), "command: ");
-	session.send("a 1 2 3\n");
-	EXPECT_EQ(session.read_until("command: "), "a 1 2 3\ncommand: ");
-	session.send("q\n");
-	EXPECT_EQ(session.read_rest(), "q\n");
-	EXPECT_EQ(session.wait(), 0);
-	EXPECT_EQ(session.errors(), "");
+    EXPECT_EQ(session.read_until("command: "), "command: ");
+    session.send("a 1 2 3\n");
+    EXPECT_EQ(session.read_until("command: "), "a 1 2 3\ncommand: ");
+    session.send("q\n");
+    EXPECT_EQ(session.read_rest(), "q\n");
+    EXPECT_EQ(session.wait(), 0);
+    EXPECT_EQ(session.errors(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FrontEnd, ::testing::Values(Input::pipe, Input::terminal),
     [](const ::testing::TestParamInfo<Input> &test) {
-	    return std::string(test.param == Input::pipe ? "pipe" : "terminal");
+        return std::string(test.param == Input::pipe ? "pipe" : "terminal");
     });
 
 } // namespace

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
-#include <fcntl.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,266 +22,267 @@ constexpr unsigned run_limit_seconds = 10;
 
 void fail(const char *what)
 {
-	throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
 // Writing to a program that has already quit must report EPIPE to the test,
 // not end it.
 void ignore_sigpipe()
 {
-	static const bool done = [] {
-		std::signal(SIGPIPE, SIG_IGN);
-		return true;
-	}();
-	(void)done;
+    static const bool done = [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)done;
 }
 
 std::vector<char *> c_argv(const std::vector<std::string> &argv)
 {
-	std::vector<char *> result;
-	for (const std::string &arg : argv)
-		result.push_back(const_cast<char *>(arg.c_str()));
-	result.push_back(nullptr);
-	return result;
+    std::vector<char *> result;
+    for (const std::string &arg : argv)
+        result.push_back(const_cast<char *>(arg.c_str()));
+    result.push_back(nullptr);
+    return result;
 }
 
 [[noreturn]] void exec_child(const std::string &binary, const std::vector<std::string> &argv,
     const std::string &dir, int in, int out, int err)
 {
-	std::signal(SIGPIPE, SIG_DFL);
-	if (dup2(in, STDIN_FILENO) == -1 || dup2(out, STDOUT_FILENO) == -1 ||
-	    dup2(err, STDERR_FILENO) == -1 || chdir(dir.c_str()) == -1)
-		_exit(126);
-	alarm(run_limit_seconds);
-	std::vector<char *> args = c_argv(argv);
-	execv(binary.c_str(), args.data());
-	_exit(127);
+    std::signal(SIGPIPE, SIG_DFL);
+    if (dup2(in, STDIN_FILENO) == -1 || dup2(out, STDOUT_FILENO) == -1 ||
+        dup2(err, STDERR_FILENO) == -1 || chdir(dir.c_str()) == -1)
+        _exit(126);
+    alarm(run_limit_seconds);
+    std::vector<char *> args = c_argv(argv);
+    execv(binary.c_str(), args.data());
+    _exit(127);
 }
 
 int wait_for(pid_t pid)
 {
-	int raw = 0;
-	while (waitpid(pid, &raw, 0) == -1)
-		if (errno != EINTR)
-			fail("waitpid");
-	return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) == -1)
+        if (errno != EINTR)
+            fail("waitpid");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
 int scratch_fd()
 {
-	std::FILE *file = std::tmpfile();
-	if (file == nullptr)
-		fail("tmpfile");
-	const int fd = dup(fileno(file));
-	std::fclose(file);
-	if (fd == -1)
-		fail("dup");
-	return fd;
+    std::FILE *file = std::tmpfile();
+    if (file == nullptr)
+        fail("tmpfile");
+    const int fd = dup(fileno(file));
+    std::fclose(file);
+    if (fd == -1)
+        fail("dup");
+    return fd;
 }
 
 std::string read_all(int fd)
 {
-	std::string content;
-	char chunk[65536];
-	if (lseek(fd, 0, SEEK_SET) == -1)
-		fail("lseek");
-	ssize_t got = 0;
-	while ((got = read(fd, chunk, sizeof chunk)) > 0)
-		content.append(chunk, static_cast<std::size_t>(got));
-	return content;
+    std::string content;
+    char chunk[65536];
+    if (lseek(fd, 0, SEEK_SET) == -1)
+        fail("lseek");
+    ssize_t got = 0;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
+        content.append(chunk, static_cast<std::size_t>(got));
+    return content;
 }
 
 void write_all(int fd, const std::string &bytes)
 {
-	std::size_t done = 0;
-	while (done < bytes.size()) {
-		const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-		if (put == -1 && errno == EINTR)
-			continue;
-		if (put == -1)
-			return; // the program quit before reading it all
-		done += static_cast<std::size_t>(put);
-	}
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put == -1 && errno == EINTR)
+            continue;
+        if (put == -1)
+            return; // the program quit before reading it all
+        done += static_cast<std::size_t>(put);
+    }
 }
 
 } // namespace
 
 void PrintTo(Input how, std::ostream *os)
 {
-	*os << (how == Input::file ? "file" : how == Input::pipe ? "pipe" : "terminal");
+    *os << (how == Input::file ? "file" : how == Input::pipe ? "pipe" : "terminal");
 }
 
 Outcome run(const std::string &binary, const std::vector<std::string> &argv,
     const std::string &input, Input how, const std::string &dir)
 {
-	ignore_sigpipe();
-	const int out = scratch_fd();
-	const int err = scratch_fd();
-	int in = -1;
-	int feed = -1;
-	if (how == Input::file) {
-		in = scratch_fd();
-		write_all(in, input);
-		lseek(in, 0, SEEK_SET);
-	} else {
-		int ends[2];
-		if (pipe2(ends, O_CLOEXEC) == -1)
-			fail("pipe2");
-		in = ends[0];
-		feed = ends[1];
-	}
+    ignore_sigpipe();
+    const int out = scratch_fd();
+    const int err = scratch_fd();
+    int in = -1;
+    int feed = -1;
+    if (how == Input::file) {
+        in = scratch_fd();
+        write_all(in, input);
+        lseek(in, 0, SEEK_SET);
+    } else {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) == -1)
+            fail("pipe2");
+        in = ends[0];
+        feed = ends[1];
+    }
 
-	const pid_t pid = fork();
-	if (pid == -1)
-		fail("fork");
-	if (pid == 0)
-		exec_child(binary, argv, dir, in, out, err);
+    const pid_t pid = fork();
+    if (pid == -1)
+        fail("fork");
+    if (pid == 0)
+        exec_child(binary, argv, dir, in, out, err);
 
-	close(in);
-	if (feed != -1) {
-		write_all(feed, input);
-		close(feed);
-	}
-	Outcome outcome{};
-	outcome.status = wait_for(pid);
-	outcome.out = read_all(out);
-	outcome.err = read_all(err);
-	close(out);
-	close(err);
-	return outcome;
+    close(in);
+    if (feed != -1) {
+        write_all(feed, input);
+        close(feed);
+    }
+    Outcome outcome{};
+    outcome.status = wait_for(pid);
+    outcome.out = read_all(out);
+    outcome.err = read_all(err);
+    close(out);
+    close(err);
+    return outcome;
 }
 
-Session::Session(const std::string &binary, const std::vector<std::string> &argv,
-    Input how, const std::string &dir)
+Session::Session(const std::string &binary, const std::vector<std::string> &argv, Input how,
+    const std::string &dir)
 {
-	ignore_sigpipe();
-	int in = -1;
-	on_terminal = how == Input::terminal;
-	if (on_terminal) {
-		input_fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-		if (input_fd == -1 || grantpt(input_fd) == -1 || unlockpt(input_fd) == -1)
-			fail("posix_openpt");
-		in = open(ptsname(input_fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
-		if (in == -1)
-			fail("open terminal");
-	} else {
-		int ends[2];
-		if (pipe2(ends, O_CLOEXEC) == -1)
-			fail("pipe2");
-		in = ends[0];
-		input_fd = ends[1];
-	}
-	int ends[2];
-	if (pipe2(ends, O_CLOEXEC) == -1)
-		fail("pipe2");
-	output_fd = ends[0];
-	error_fd = scratch_fd();
+    ignore_sigpipe();
+    int in = -1;
+    on_terminal = how == Input::terminal;
+    if (on_terminal) {
+        input_fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (input_fd == -1 || grantpt(input_fd) == -1 || unlockpt(input_fd) == -1)
+            fail("posix_openpt");
+        in = open(ptsname(input_fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (in == -1)
+            fail("open terminal");
+    } else {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) == -1)
+            fail("pipe2");
+        in = ends[0];
+        input_fd = ends[1];
+    }
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) == -1)
+        fail("pipe2");
+    output_fd = ends[0];
+    error_fd = scratch_fd();
 
-	pid = fork();
-	if (pid == -1)
-		fail("fork");
-	if (pid == 0)
-		exec_child(binary, argv, dir, in, ends[1], error_fd);
-	close(in);
-	close(ends[1]);
+    pid = fork();
+    if (pid == -1)
+        fail("fork");
+    if (pid == 0)
+        exec_child(binary, argv, dir, in, ends[1], error_fd);
+    close(in);
+    close(ends[1]);
 }
 
 Session::~Session()
 {
-	if (!ended) {
-		kill(pid, SIGKILL);
-		wait_for(pid);
-	}
-	if (input_fd != -1)
-		close(input_fd);
-	close(output_fd);
-	close(error_fd);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        wait_for(pid);
+    }
+    if (input_fd != -1)
+        close(input_fd);
+    close(output_fd);
+    close(error_fd);
 }
 
 void Session::send(const std::string &bytes)
 {
-	write_all(input_fd, bytes);
+    write_all(input_fd, bytes);
 }
 
 bool Session::read_some(std::string &seen, std::chrono::steady_clock::time_point deadline)
 {
-	const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-	    deadline - std::chrono::steady_clock::now());
-	pollfd ready{output_fd, POLLIN, 0};
-	if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
-		return false;
-	char chunk[4096];
-	const ssize_t got = read(output_fd, chunk, sizeof chunk);
-	if (got <= 0)
-		return false;
-	seen.append(chunk, static_cast<std::size_t>(got));
-	return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{output_fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+        return false;
+    char chunk[4096];
+    const ssize_t got = read(output_fd, chunk, sizeof chunk);
+    if (got <= 0)
+        return false;
+    seen.append(chunk, static_cast<std::size_t>(got));
+    return true;
 }
 
 std::string Session::read_until(const std::string &suffix, std::chrono::milliseconds timeout)
 {
-	const auto deadline = std::chrono::steady_clock::now() + timeout;
-	std::string seen;
-	while ((seen.size() < suffix.size() ||
-	           seen.compare(seen.size() - suffix.size(), suffix.size(), suffix) != 0) &&
-	    read_some(seen, deadline)) {
-	}
-	return seen;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string seen;
+    while ((seen.size() < suffix.size() ||
+               seen.compare(seen.size() - suffix.size(), suffix.size(), suffix) != 0) &&
+        read_some(seen, deadline)) {
+    }
+    return seen;
 }
 
 std::string Session::read_rest(std::chrono::milliseconds timeout)
 {
-	const auto deadline = std::chrono::steady_clock::now() + timeout;
-	std::string seen;
-	while (read_some(seen, deadline)) {
-	}
-	return seen;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string seen;
+    while (read_some(seen, deadline)) {
+    }
+    return seen;
 }
 
 void Session::close_input()
 {
-	// A terminal ends its input with the end-of-file character at the start
-	// of a line, as a user's Ctrl-D does.
-	if (on_terminal) {
-		send("\x04");
-		return;
-	}
-	close(input_fd);
-	input_fd = -1;
+    // A terminal ends its input with the end-of-file character at the start
+    // of a line, as a user's Ctrl-D does.
+    if (on_terminal) {
+        send("\x04");
+        return;
+    }
+    close(input_fd);
+    input_fd = -1;
 }
 
 int Session::wait()
 {
-	ended = true;
-	return wait_for(pid);
+    ended = true;
+    return wait_for(pid);
 }
 
 std::string Session::errors() const
 {
-	return read_all(error_fd);
+    return read_all(error_fd);
 }
 
 ScratchDir::ScratchDir()
 {
-	const char *base = std::getenv("TMPDIR");
-	std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sudoku-test-XXXXXX";
-	if (mkdtemp(pattern.data()) == nullptr)
-		fail("mkdtemp");
-	dir = pattern;
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sudoku-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        fail("mkdtemp");
+    dir = pattern;
 }
 
 ScratchDir::~ScratchDir()
 {
-	std::error_code ignored;
-	std::filesystem::remove_all(dir, ignored);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 void ScratchDir::write(const std::string &name, const std::string &content) const
 {
-	std::ofstream file(dir + "/" + name, std::ios::binary);
-	file << content;
-	if (!file)
-		throw std::runtime_error("cannot write " + name);
+    std::ofstream file(dir + "/" + name, std::ios::binary);
+    file << content;
+    if (!file)
+        throw std::runtime_error("cannot write " + name);
 }
 
 } // namespace sudoku_test

@@ -15,9 +15,9 @@ enum class Input { file, pipe, terminal };
 void PrintTo(Input how, std::ostream *os);
 
 struct Outcome {
-	std::string out;
-	std::string err;
-	int status; // the exit status, or 128 + the signal that ended the run
+    std::string out;
+    std::string err;
+    int status; // the exit status, or 128 + the signal that ended the run
 };
 
 // Runs binary with the given argument vector (argv[0] included) in folder dir,
@@ -29,48 +29,48 @@ Outcome run(const std::string &binary, const std::vector<std::string> &argv,
 // A program driven line by line, as a front end would drive it.
 class Session {
 public:
-	Session(const std::string &binary, const std::vector<std::string> &argv,
-	    Input how, const std::string &dir);
-	~Session();
-	Session(const Session &) = delete;
-	Session &operator=(const Session &) = delete;
+    Session(const std::string &binary, const std::vector<std::string> &argv, Input how,
+        const std::string &dir);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
 
-	void send(const std::string &bytes);
-	// Everything written to standard output until it ends with suffix;
-	// what came so far if that takes longer than timeout or output ends.
-	std::string read_until(const std::string &suffix,
-	    std::chrono::milliseconds timeout = std::chrono::seconds(5));
-	// Everything left until standard output is closed.
-	std::string read_rest(std::chrono::milliseconds timeout = std::chrono::seconds(5));
-	void close_input();
-	int wait();
-	// What the program wrote to standard error; read it after wait().
-	std::string errors() const;
+    void send(const std::string &bytes);
+    // Everything written to standard output until it ends with suffix;
+    // what came so far if that takes longer than timeout or output ends.
+    std::string read_until(
+        const std::string &suffix, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Everything left until standard output is closed.
+    std::string read_rest(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    void close_input();
+    int wait();
+    // What the program wrote to standard error; read it after wait().
+    std::string errors() const;
 
 private:
-	bool read_some(std::string &seen, std::chrono::steady_clock::time_point deadline);
+    bool read_some(std::string &seen, std::chrono::steady_clock::time_point deadline);
 
-	pid_t pid = -1;
-	int input_fd = -1;
-	int output_fd = -1;
-	int error_fd = -1;
-	bool on_terminal = false;
-	bool ended = false;
+    pid_t pid = -1;
+    int input_fd = -1;
+    int output_fd = -1;
+    int error_fd = -1;
+    bool on_terminal = false;
+    bool ended = false;
 };
 
 // A fresh folder, removed with everything in it when the object goes.
 class ScratchDir {
 public:
-	ScratchDir();
-	~ScratchDir();
-	ScratchDir(const ScratchDir &) = delete;
-	ScratchDir &operator=(const ScratchDir &) = delete;
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
 
-	const std::string &path() const { return dir; }
-	void write(const std::string &name, const std::string &content) const;
+    const std::string &path() const { return dir; }
+    void write(const std::string &name, const std::string &content) const;
 
 private:
-	std::string dir;
+    std::string dir;
 };
 
 } // namespace sudoku_test

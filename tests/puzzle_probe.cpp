@@ -15,31 +15,32 @@ int board_fd = -1;
 
 void init_puzzle()
 {
-	std::puts("[init_puzzle]");
+    std::puts("[init_puzzle]");
 }
 
 void configure(std::FILE *file)
 {
-	char first_line[64] = {};
-	if (std::fgets(first_line, sizeof first_line, file) == nullptr)
-		first_line[0] = '\0';
-	board_fd = fileno(file);
-	std::printf("[configure: %s]\n", first_line);
+    char first_line[64] = {};
+    if (std::fgets(first_line, sizeof first_line, file) == nullptr)
+        first_line[0] = '\0';
+    board_fd = fileno(file);
+    std::printf("[configure: %s]\n", first_line);
 }
 
 void print_puzzle()
 {
-	std::printf("[print_puzzle: board file %s]\n", fcntl(board_fd, F_GETFD) == -1 ? "closed" : "open");
+    std::printf(
+        "[print_puzzle: board file %s]\n", fcntl(board_fd, F_GETFD) == -1 ? "closed" : "open");
 }
 
 int add_digit(int row, int col, int digit)
 {
-	std::printf("[add_digit %d %d %d]\n", row, col, digit);
-	return digit;
+    std::printf("[add_digit %d %d %d]\n", row, col, digit);
+    return digit;
 }
 
 int erase_digit(int row, int col)
 {
-	std::printf("[erase_digit %d %d]\n", row, col);
-	return col;
+    std::printf("[erase_digit %d %d]\n", row, col);
+    return col;
 }

@@ -14,147 +14,156 @@ namespace {
 
 const std::string prompt = "command: ";
 const std::string usage = "Usage: ./sudoku [-e] file\n"
-			  "\t[-e] Echo input if specified\n"
-			  "\tfile The file with the initial board\n";
+                          "\t[-e] Echo input if specified\n"
+                          "\tfile The file with the initial board\n";
 
 std::string cannot_read(const std::string &path)
 {
-	return "./sudoku: Cannot read file " + path + "\n";
+    return "./sudoku: Cannot read file " + path + "\n";
 }
 
 std::string unknown(const std::string &line)
 {
-	return "Unknown command " + line + "\n";
+    return "Unknown command " + line + "\n";
 }
 
 std::string repeat(std::size_t count, char c)
 {
-	return std::string(count, c);
+    return std::string(count, c);
 }
 
 struct Case {
-	const char *name;
-	std::vector<std::string> args; // after argv[0], which is "./sudoku"
-	std::string input;
-	std::string expected;
-	int status;
+    const char *name;
+    std::vector<std::string> args; // after argv[0], which is "./sudoku"
+    std::string input;
+    std::string expected;
+    int status;
 };
 
 const std::string long_line = repeat(100000, 'z');
 
 const Case cases[] = {
-	// The command line.
-	{"no_arguments", {}, "q\n", usage, 1},
-	{"two_files", {"board.txt", "empty.txt"}, "q\n", usage, 1},
-	{"echo_and_two_files", {"-e", "board.txt", "empty.txt"}, "q\n", usage, 1},
-	{"echo_after_file", {"board.txt", "-e"}, "q\n", usage, 1},
-	{"capital_echo", {"-E", "board.txt"}, "q\n", usage, 1},
-	{"long_echo", {"-echo", "board.txt"}, "q\n", usage, 1},
-	{"empty_switch", {"", "board.txt"}, "q\n", usage, 1},
-	{"lone_switch_is_a_file", {"-e"}, "q\n", cannot_read("-e"), 1},
-	{"missing_file", {"missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
-	{"missing_file_with_echo", {"-e", "missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
-	{"empty_file_name", {""}, "q\n", cannot_read(""), 1},
-	{"folder_in_the_way", {"board.txt/x"}, "q\n", cannot_read("board.txt/x"), 1},
-	{"format_in_missing_name", {"%s%n%x.txt"}, "q\n", cannot_read("%s%n%x.txt"), 1},
-	{"format_in_file_name", {"%s%n.txt"}, "x\n", prompt + unknown("x") + prompt, 0},
-	{"empty_board_file", {"empty.txt"}, "p\n", prompt + prompt, 0},
-	{"sample_board_file", {"sample.txt"}, "p\n", prompt + prompt, 0},
+    // The command line.
+    {"no_arguments", {}, "q\n", usage, 1},
+    {"two_files", {"board.txt", "empty.txt"}, "q\n", usage, 1},
+    {"echo_and_two_files", {"-e", "board.txt", "empty.txt"}, "q\n", usage, 1},
+    {"echo_after_file", {"board.txt", "-e"}, "q\n", usage, 1},
+    {"capital_echo", {"-E", "board.txt"}, "q\n", usage, 1},
+    {"long_echo", {"-echo", "board.txt"}, "q\n", usage, 1},
+    {"empty_switch", {"", "board.txt"}, "q\n", usage, 1},
+    {"lone_switch_is_a_file", {"-e"}, "q\n", cannot_read("-e"), 1},
+    {"missing_file", {"missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
+    {"missing_file_with_echo", {"-e", "missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
+    {"empty_file_name", {""}, "q\n", cannot_read(""), 1},
+    {"folder_in_the_way", {"board.txt/x"}, "q\n", cannot_read("board.txt/x"), 1},
+    {"format_in_missing_name", {"%s%n%x.txt"}, "q\n", cannot_read("%s%n%x.txt"), 1},
+    {"format_in_file_name", {"%s%n.txt"}, "x\n", prompt + unknown("x") + prompt, 0},
+    {"empty_board_file", {"empty.txt"}, "p\n", prompt + prompt, 0},
+    {"sample_board_file", {"sample.txt"}, "p\n", prompt + prompt, 0},
 
-	// Commands.
-	{"print_unknown_quit", {"board.txt"}, "p\nx\nq\n", prompt + prompt + unknown("x") + prompt, 0},
-	{"echoed_placement", {"-e", "board.txt"}, "a 1 2 3\nq\n", prompt + "a 1 2 3\n" + prompt + "q\n", 0},
-	{"erase", {"board.txt"}, "e 1 2\ne\n", prompt + prompt + prompt, 0},
-	{"commas_as_separators", {"board.txt"}, "a,1,2,3\n", prompt + prompt, 0},
-	{"short_placement", {"board.txt"}, "a\ne 9\n", prompt + prompt + prompt, 0},
-	{"word_starting_with_p", {"board.txt"}, "print\n", prompt + prompt, 0},
-	{"quit_word", {"board.txt"}, "quit\nx\n", prompt, 0},
-	{"quit_with_fields", {"-e", "board.txt"}, "q 1 2\nx\n", prompt + "q 1 2\n", 0},
-	{"quit_without_newline", {"-e", "board.txt"}, "q", prompt + "q", 0},
-	{"capital_letters", {"board.txt"}, "P\nQ\nA 1 2 3\n",
-	    prompt + unknown("P") + prompt + unknown("Q") + prompt + unknown("A 1 2 3") + prompt, 0},
-	{"leading_blank", {"board.txt"}, " q\n", prompt + unknown(" q") + prompt, 0},
-	{"empty_line", {"board.txt"}, "\n", prompt + unknown("") + prompt, 0},
-	{"empty_line_echoed", {"-e", "board.txt"}, "\n", prompt + "\n" + unknown("") + prompt, 0},
+    // Commands.
+    {"print_unknown_quit", {"board.txt"}, "p\nx\nq\n", prompt + prompt + unknown("x") + prompt, 0},
+    {"echoed_placement", {"-e", "board.txt"}, "a 1 2 3\nq\n", prompt + "a 1 2 3\n" + prompt + "q\n",
+        0},
+    {"erase", {"board.txt"}, "e 1 2\ne\n", prompt + prompt + prompt, 0},
+    {"commas_as_separators", {"board.txt"}, "a,1,2,3\n", prompt + prompt, 0},
+    {"short_placement", {"board.txt"}, "a\ne 9\n", prompt + prompt + prompt, 0},
+    {"word_starting_with_p", {"board.txt"}, "print\n", prompt + prompt, 0},
+    {"quit_word", {"board.txt"}, "quit\nx\n", prompt, 0},
+    {"quit_with_fields", {"-e", "board.txt"}, "q 1 2\nx\n", prompt + "q 1 2\n", 0},
+    {"quit_without_newline", {"-e", "board.txt"}, "q", prompt + "q", 0},
+    {"capital_letters", {"board.txt"}, "P\nQ\nA 1 2 3\n",
+        prompt + unknown("P") + prompt + unknown("Q") + prompt + unknown("A 1 2 3") + prompt, 0},
+    {"leading_blank", {"board.txt"}, " q\n", prompt + unknown(" q") + prompt, 0},
+    {"empty_line", {"board.txt"}, "\n", prompt + unknown("") + prompt, 0},
+    {"empty_line_echoed", {"-e", "board.txt"}, "\n", prompt + "\n" + unknown("") + prompt, 0},
 
-	// End of input.
-	{"empty_input", {"board.txt"}, "", prompt, 0},
-	{"empty_input_echo", {"-e", "board.txt"}, "", prompt, 0},
-	{"last_line_without_newline", {"board.txt"}, "x", prompt + unknown("x") + prompt, 0},
-	{"last_line_without_newline_echoed", {"-e", "board.txt"}, "p\nxy",
-	    prompt + "p\n" + prompt + "xy" + unknown("xy") + prompt, 0},
+    // End of input.
+    {"empty_input", {"board.txt"}, "", prompt, 0},
+    {"empty_input_echo", {"-e", "board.txt"}, "", prompt, 0},
+    {"last_line_without_newline", {"board.txt"}, "x", prompt + unknown("x") + prompt, 0},
+    {"last_line_without_newline_echoed", {"-e", "board.txt"}, "p\nxy",
+        prompt + "p\n" + prompt + "xy" + unknown("xy") + prompt, 0},
 
-	// Lines longer than the stored eight characters.
-	{"eight_characters", {"board.txt"}, "bcdfghjk\n", prompt + unknown("bcdfghjk") + prompt, 0},
-	{"nine_characters", {"board.txt"}, "bcdfghjkl\n", prompt + unknown("bcdfghjk") + prompt, 0},
-	{"twelve_echoed", {"-e", "board.txt"}, repeat(12, 'z') + "\n",
-	    prompt + repeat(12, 'z') + "\n" + unknown(repeat(8, 'z')) + prompt, 0},
-	{"shorter_line_after_longer", {"board.txt"}, "bcdfghjklm\nxy\n",
-	    prompt + unknown("bcdfghjk") + prompt + unknown("xy") + prompt, 0},
-	{"very_long_line_echoed", {"-e", "board.txt"}, long_line + "\nq\n",
-	    prompt + long_line + "\n" + unknown(repeat(8, 'z')) + prompt + "q\n", 0},
-	{"very_long_line_without_newline", {"board.txt"}, long_line,
-	    prompt + unknown(repeat(8, 'z')) + prompt, 0},
-	{"quit_after_long_line", {"board.txt"}, "p" + long_line + "\nq" + long_line, prompt + prompt, 0},
+    // Lines longer than the stored eight characters.
+    {"eight_characters", {"board.txt"}, "bcdfghjk\n", prompt + unknown("bcdfghjk") + prompt, 0},
+    {"nine_characters", {"board.txt"}, "bcdfghjkl\n", prompt + unknown("bcdfghjk") + prompt, 0},
+    {"twelve_echoed", {"-e", "board.txt"}, repeat(12, 'z') + "\n",
+        prompt + repeat(12, 'z') + "\n" + unknown(repeat(8, 'z')) + prompt, 0},
+    {"shorter_line_after_longer", {"board.txt"}, "bcdfghjklm\nxy\n",
+        prompt + unknown("bcdfghjk") + prompt + unknown("xy") + prompt, 0},
+    {"very_long_line_echoed", {"-e", "board.txt"}, long_line + "\nq\n",
+        prompt + long_line + "\n" + unknown(repeat(8, 'z')) + prompt + "q\n", 0},
+    {"very_long_line_without_newline", {"board.txt"}, long_line,
+        prompt + unknown(repeat(8, 'z')) + prompt, 0},
+    {"quit_after_long_line", {"board.txt"}, "p" + long_line + "\nq" + long_line, prompt + prompt,
+        0},
 
-	// Bytes that are ordinary characters.
-	{"byte_ff", {"board.txt"}, "\xff\nx\xffy\n\xff",
-	    prompt + unknown("\xff") + prompt + unknown("x\xffy") + prompt + unknown("\xff") + prompt, 0},
-	{"byte_ff_echoed", {"-e", "board.txt"}, "\xff\xff\nq\n",
-	    prompt + "\xff\xff\n" + unknown("\xff\xff") + prompt + "q\n", 0},
-	// The message shows the stored line as a string, which ends at a NUL.
-	{"nul_byte", {"-e", "board.txt"}, std::string("x\0y\n\0q\n", 7),
-	    prompt + std::string("x\0y\n", 4) + unknown("x") + prompt + std::string("\0q\n", 3) + unknown("") + prompt, 0},
-	{"carriage_return", {"board.txt"}, "p\r\nx\r\nq\r\n", prompt + prompt + unknown("x\r") + prompt, 0},
-	{"tab_and_escape", {"-e", "board.txt"}, "\t\x1b[2J\n", prompt + "\t\x1b[2J\n" + unknown("\t\x1b[2J") + prompt, 0},
-	{"format_in_command", {"board.txt"}, "%s%n%x\n", prompt + unknown("%s%n%x") + prompt, 0},
+    // Bytes that are ordinary characters.
+    {"byte_ff", {"board.txt"}, "\xff\nx\xffy\n\xff",
+        prompt + unknown("\xff") + prompt + unknown("x\xffy") + prompt + unknown("\xff") + prompt,
+        0},
+    {"byte_ff_echoed", {"-e", "board.txt"}, "\xff\xff\nq\n",
+        prompt + "\xff\xff\n" + unknown("\xff\xff") + prompt + "q\n", 0},
+    // The message shows the stored line as a string, which ends at a NUL.
+    {"nul_byte", {"-e", "board.txt"}, std::string("x\0y\n\0q\n", 7),
+        prompt + std::string("x\0y\n", 4) + unknown("x") + prompt + std::string("\0q\n", 3) +
+            unknown("") + prompt,
+        0},
+    {"carriage_return", {"board.txt"}, "p\r\nx\r\nq\r\n", prompt + prompt + unknown("x\r") + prompt,
+        0},
+    {"tab_and_escape", {"-e", "board.txt"}, "\t\x1b[2J\n",
+        prompt + "\t\x1b[2J\n" + unknown("\t\x1b[2J") + prompt, 0},
+    {"format_in_command", {"board.txt"}, "%s%n%x\n", prompt + unknown("%s%n%x") + prompt, 0},
 };
 
 void PrintTo(const Case &test, std::ostream *os)
 {
-	*os << test.name;
+    *os << test.name;
 }
 
 class Program : public ::testing::TestWithParam<std::tuple<Case, Input>> {
 protected:
-	static void SetUpTestSuite()
-	{
-		dir = new sudoku_test::ScratchDir;
-		dir->write("board.txt", "123456789\n");
-		dir->write("empty.txt", "");
-		dir->write("%s%n.txt", "000000000\n");
-		std::filesystem::copy_file(SAMPLE_BOARD, dir->path() + "/sample.txt");
-	}
-	static void TearDownTestSuite()
-	{
-		delete dir;
-		dir = nullptr;
-	}
-	static sudoku_test::ScratchDir *dir;
+    static void SetUpTestSuite()
+    {
+        dir = new sudoku_test::ScratchDir;
+        dir->write("board.txt", "123456789\n");
+        dir->write("empty.txt", "");
+        dir->write("%s%n.txt", "000000000\n");
+        std::filesystem::copy_file(SAMPLE_BOARD, dir->path() + "/sample.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    static sudoku_test::ScratchDir *dir;
 };
 
 sudoku_test::ScratchDir *Program::dir = nullptr;
 
 TEST_P(Program, WritesExactlyTheExpectedOutput)
 {
-	const auto &[test, how] = GetParam();
-	std::vector<std::string> argv{"./sudoku"};
-	argv.insert(argv.end(), test.args.begin(), test.args.end());
+    const auto &[test, how] = GetParam();
+    std::vector<std::string> argv{"./sudoku"};
+    argv.insert(argv.end(), test.args.begin(), test.args.end());
 
-	const sudoku_test::Outcome outcome = sudoku_test::run(SUDOKU_BINARY, argv, test.input, how, dir->path());
+    const sudoku_test::Outcome outcome =
+        sudoku_test::run(SUDOKU_BINARY, argv, test.input, how, dir->path());
 
-	EXPECT_EQ(outcome.out, test.expected);
-	EXPECT_EQ(outcome.err, "");
-	EXPECT_EQ(outcome.status, test.status);
+    EXPECT_EQ(outcome.out, test.expected);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, test.status);
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<Case, Input>> &info)
 {
-	const auto &[test, how] = info.param;
-	return std::string(test.name) + (how == Input::file ? "_from_file" : "_from_pipe");
+    const auto &[test, how] = info.param;
+    return std::string(test.name) + (how == Input::file ? "_from_file" : "_from_pipe");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Program,
-    ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(Input::file, Input::pipe)), case_name);
+    ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(Input::file, Input::pipe)),
+    case_name);
 
 } // namespace
