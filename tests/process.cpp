@@ -58,6 +58,31 @@ std::vector<char *> c_argv(const std::vector<std::string> &argv)
     _exit(127);
 }
 
+pid_t start(const std::string &binary, const std::vector<std::string> &argv, const std::string &dir,
+    int in, int out, int err)
+{
+    const pid_t pid = fork();
+    if (pid == -1)
+        fail("fork");
+    if (pid == 0)
+        exec_child(binary, argv, dir, in, out, err);
+    return pid;
+}
+
+struct Pipe {
+    int read_end;
+    int write_end;
+};
+
+// Both ends close on exec: a child keeps only the end it was given.
+Pipe make_pipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) == -1)
+        fail("pipe2");
+    return {ends[0], ends[1]};
+}
+
 int wait_for(pid_t pid)
 {
     int raw = 0;
@@ -124,19 +149,12 @@ Outcome run(const std::string &binary, const std::vector<std::string> &argv,
         write_all(in, input);
         lseek(in, 0, SEEK_SET);
     } else {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) == -1)
-            fail("pipe2");
-        in = ends[0];
-        feed = ends[1];
+        const Pipe feeding = make_pipe();
+        in = feeding.read_end;
+        feed = feeding.write_end;
     }
 
-    const pid_t pid = fork();
-    if (pid == -1)
-        fail("fork");
-    if (pid == 0)
-        exec_child(binary, argv, dir, in, out, err);
-
+    const pid_t pid = start(binary, argv, dir, in, out, err);
     close(in);
     if (feed != -1) {
         write_all(feed, input);
@@ -165,25 +183,17 @@ Session::Session(const std::string &binary, const std::vector<std::string> &argv
         if (in == -1)
             fail("open terminal");
     } else {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) == -1)
-            fail("pipe2");
-        in = ends[0];
-        input_fd = ends[1];
+        const Pipe feeding = make_pipe();
+        in = feeding.read_end;
+        input_fd = feeding.write_end;
     }
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) == -1)
-        fail("pipe2");
-    output_fd = ends[0];
+    const Pipe output = make_pipe();
+    output_fd = output.read_end;
     error_fd = scratch_fd();
 
-    pid = fork();
-    if (pid == -1)
-        fail("fork");
-    if (pid == 0)
-        exec_child(binary, argv, dir, in, ends[1], error_fd);
+    pid = start(binary, argv, dir, in, output.write_end, error_fd);
     close(in);
-    close(ends[1]);
+    close(output.write_end);
 }
 
 Session::~Session()
