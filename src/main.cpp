@@ -82,7 +82,7 @@ void run_command(const char *command)
 
 // Whoever feeds us through a terminal or a pipe waits for the prompt before
 // sending the next line, so it must be flushed; a regular file never makes
-// us wait, and batch runs then keep stdout fully buffered.
+// us wait, and batch runs from one pay no write per prompt.
 void prompt(bool flush)
 {
     std::printf("command: ");
