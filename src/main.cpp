@@ -1,6 +1,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 
 #include "arguments.hpp"
 #include "puzzle.hpp"
@@ -25,8 +26,9 @@ constexpr std::array<const char *, 6> status_messages = {
 };
 
 // Echoes the whole line while echo is on, but stores only its first max
-// characters and a NUL. Returns EOF only when the input ended before the
-// line's first character: a last line without a newline still runs.
+// characters and a NUL. Returns EOF when the input ended before the line's
+// first character, or when a read failed: a last line without a newline
+// still runs, but a line cut short by a read error does not.
 int readline(char *buffer, std::size_t max)
 {
     const int first = std::getchar();
@@ -42,7 +44,7 @@ int readline(char *buffer, std::size_t max)
     if (echo_input() && c == '\n')
         std::putchar('\n');
     buffer[count] = '\0';
-    return first == EOF ? EOF : '\n';
+    return first == EOF || std::ferror(stdin) != 0 ? EOF : '\n';
 }
 
 void print_error(int code)
@@ -90,6 +92,22 @@ void prompt(bool flush)
         std::fflush(stdout);
 }
 
+// Both error flags are sticky, so one look at the end catches a failure
+// from any earlier call; the flush makes what is still buffered count too.
+int exit_status(const char *prog)
+{
+    int status = EXIT_SUCCESS;
+    if (std::ferror(stdin) != 0) {
+        std::printf("%s: Cannot read standard input\n", prog);
+        status = EXIT_FAILURE;
+    }
+    if (std::fflush(stdout) == EOF || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "%s: Cannot write standard output\n", prog);
+        status = EXIT_FAILURE;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -109,5 +127,5 @@ int main(int argc, char *argv[])
         run_command(command);
         prompt(input_can_wait);
     }
-    return 0;
+    return exit_status(argv[0]);
 }

@@ -45,11 +45,19 @@ std::vector<char *> c_argv(const std::vector<std::string> &argv)
     return result;
 }
 
-[[noreturn]] void exec_child(const std::string &binary, const std::vector<std::string> &argv,
-    const std::string &dir, int in, int out, int err)
+// A descriptor of -1 leaves the stream closed.
+bool give(int fd, int stream)
 {
-    std::signal(SIGPIPE, SIG_DFL);
-    if (dup2(in, STDIN_FILENO) == -1 || dup2(out, STDOUT_FILENO) == -1 ||
+    if (fd == -1)
+        return close(stream) == 0 || errno == EBADF;
+    return dup2(fd, stream) != -1;
+}
+
+[[noreturn]] void exec_child(const std::string &binary, const std::vector<std::string> &argv,
+    const std::string &dir, Streams streams, int err)
+{
+    std::signal(SIGPIPE, streams.sigpipe_ignored ? SIG_IGN : SIG_DFL);
+    if (!give(streams.in, STDIN_FILENO) || !give(streams.out, STDOUT_FILENO) ||
         dup2(err, STDERR_FILENO) == -1 || chdir(dir.c_str()) == -1)
         _exit(126);
     alarm(run_limit_seconds);
@@ -59,13 +67,13 @@ std::vector<char *> c_argv(const std::vector<std::string> &argv)
 }
 
 pid_t start(const std::string &binary, const std::vector<std::string> &argv, const std::string &dir,
-    int in, int out, int err)
+    Streams streams, int err)
 {
     const pid_t pid = fork();
     if (pid == -1)
         fail("fork");
     if (pid == 0)
-        exec_child(binary, argv, dir, in, out, err);
+        exec_child(binary, argv, dir, streams, err);
     return pid;
 }
 
@@ -154,7 +162,7 @@ Outcome run(const std::string &binary, const std::vector<std::string> &argv,
         feed = feeding.write_end;
     }
 
-    const pid_t pid = start(binary, argv, dir, in, out, err);
+    const pid_t pid = start(binary, argv, dir, {in, out, false}, err);
     close(in);
     if (feed != -1) {
         write_all(feed, input);
@@ -165,6 +173,19 @@ Outcome run(const std::string &binary, const std::vector<std::string> &argv,
     outcome.out = read_all(out);
     outcome.err = read_all(err);
     close(out);
+    close(err);
+    return outcome;
+}
+
+Outcome run_with(const std::string &binary, const std::vector<std::string> &argv, Streams streams,
+    const std::string &dir)
+{
+    ignore_sigpipe();
+    const int err = scratch_fd();
+    const pid_t pid = start(binary, argv, dir, streams, err);
+    Outcome outcome{};
+    outcome.status = wait_for(pid);
+    outcome.err = read_all(err);
     close(err);
     return outcome;
 }
@@ -191,7 +212,7 @@ Session::Session(const std::string &binary, const std::vector<std::string> &argv
     output_fd = output.read_end;
     error_fd = scratch_fd();
 
-    pid = start(binary, argv, dir, in, output.write_end, error_fd);
+    pid = start(binary, argv, dir, {in, output.write_end, false}, error_fd);
     close(in);
     close(output.write_end);
 }
@@ -293,6 +314,16 @@ void ScratchDir::write(const std::string &name, const std::string &content) cons
     file << content;
     if (!file)
         throw std::runtime_error("cannot write " + name);
+}
+
+std::string ScratchDir::read(const std::string &name) const
+{
+    const int fd = open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd == -1)
+        fail(("open " + name).c_str());
+    std::string content = read_all(fd);
+    close(fd);
+    return content;
 }
 
 } // namespace sudoku_test

@@ -26,6 +26,19 @@ struct Outcome {
 Outcome run(const std::string &binary, const std::vector<std::string> &argv,
     const std::string &input, Input how, const std::string &dir);
 
+// Standard input and output exactly as a run is to get them: descriptors, or
+// -1 for a stream left closed. SIGPIPE is either ignored or at its default.
+struct Streams {
+    int in;
+    int out;
+    bool sigpipe_ignored;
+};
+
+// Runs binary as run() does, but with these streams. The outcome's out is
+// empty: what the program wrote went wherever streams.out leads.
+Outcome run_with(const std::string &binary, const std::vector<std::string> &argv, Streams streams,
+    const std::string &dir);
+
 // A program driven line by line, as a front end would drive it.
 class Session {
 public:
@@ -68,6 +81,7 @@ public:
 
     const std::string &path() const { return dir; }
     void write(const std::string &name, const std::string &content) const;
+    std::string read(const std::string &name) const;
 
 private:
     std::string dir;
