@@ -44,7 +44,8 @@ int readline(char *buffer, std::size_t max)
     if (echo_input() && c == '\n')
         std::putchar('\n');
     buffer[count] = '\0';
-    return first == EOF || std::ferror(stdin) != 0 ? EOF : '\n';
+    const bool read_failed = c == EOF && std::ferror(stdin) != 0;
+    return first == EOF || read_failed ? EOF : '\n';
 }
 
 void print_error(int code)
