@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,17 +61,23 @@ int output_file(const sudoku_test::ScratchDir &dir, Descriptors &fds)
         open((dir.path() + "/output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
 }
 
-// Holds input, which must fit in the pipe, and no writer: the run reads it,
-// then meets the end.
-int input_pipe(const std::string &input, Descriptors &fds)
+enum class Writer { closed, open };
+
+// A pipe holding input, which must fit in it; returns its read end. With
+// its writer closed, a read past the input meets the end; with the writer
+// open, it waits.
+int pipe_holding(const std::string &input, int flags, Writer writer, Descriptors &fds)
 {
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) == -1)
+    if (pipe2(ends, O_CLOEXEC | flags) == -1)
         throw std::runtime_error("pipe2");
     fds.keep(ends[0]);
     const bool written =
         write(ends[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
-    close(ends[1]);
+    if (writer == Writer::open)
+        fds.keep(ends[1]);
+    else
+        close(ends[1]);
     if (!written)
         throw std::runtime_error("cannot fill the pipe");
     return ends[0];
@@ -89,17 +96,10 @@ int open_source(
         break;
     case Source::directory:
         return fds.keep(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    case Source::drained_nonblocking_pipe: {
-        // The writer stays open, so once input is read the next read would
-        // wait; in non-blocking mode it fails with EAGAIN instead.
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == -1)
-            throw std::runtime_error("pipe2");
-        fds.keep(ends[1]);
-        if (write(ends[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-            throw std::runtime_error("cannot fill the pipe");
-        return fds.keep(ends[0]);
-    }
+    case Source::drained_nonblocking_pipe:
+        // Once input is read the next read would wait; in non-blocking mode
+        // it fails with EAGAIN instead.
+        return pipe_holding(input, O_NONBLOCK, Writer::open, fds);
     }
     return -1;
 }
@@ -209,8 +209,10 @@ protected:
         return static_cast<std::size_t>(board.st_blksize);
     }
 
-    // Runs ./sudoku with args, the calls named by call on the file named by
-    // traced failing whenever strace's when= selects them.
+    // Runs ./sudoku with args under strace, which fails with EIO the calls
+    // named call on the file traced (a name in dir) that when picks: "2" the
+    // second, "2+" the second and every later one. strace is given the
+    // canonical path, or it reports on standard error how it resolved it.
     sudoku_test::Outcome run_failing(const std::string &call, const std::string &when,
         const std::string &traced, const std::vector<std::string> &args,
         sudoku_test::Streams streams)
@@ -267,7 +269,8 @@ TEST_F(InjectedFault, OneFailedWriteInTheMiddleCountsAtTheEnd)
 {
     // From a pipe every prompt is flushed: the second write carries x's
     // message and prompt, and every later write succeeds.
-    const sudoku_test::Streams streams{input_pipe("x\ny\nq\n", fds), output_file(dir, fds), false};
+    const sudoku_test::Streams streams{
+        pipe_holding("x\ny\nq\n", 0, Writer::closed, fds), output_file(dir, fds), false};
 
     const sudoku_test::Outcome outcome =
         run_failing("write", "2", "output", {"board.txt"}, streams);
