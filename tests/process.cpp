@@ -45,6 +45,19 @@ std::vector<char *> c_argv(const std::vector<std::string> &argv)
     return result;
 }
 
+// A copy above the standard streams, closed on exec: when the test itself
+// runs without a standard stream, a descriptor it opened may have that
+// number, and placing one stream must not overwrite the source of another.
+int lifted(int fd)
+{
+    if (fd == -1)
+        return -1;
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (copy == -1)
+        _exit(126);
+    return copy;
+}
+
 // A descriptor of -1 leaves the stream closed.
 bool give(int fd, int stream)
 {
@@ -57,8 +70,11 @@ bool give(int fd, int stream)
     const std::string &dir, Streams streams, int err)
 {
     std::signal(SIGPIPE, streams.sigpipe_ignored ? SIG_IGN : SIG_DFL);
-    if (!give(streams.in, STDIN_FILENO) || !give(streams.out, STDOUT_FILENO) ||
-        dup2(err, STDERR_FILENO) == -1 || chdir(dir.c_str()) == -1)
+    const int in = lifted(streams.in);
+    const int out = lifted(streams.out);
+    const int error = lifted(err);
+    if (!give(in, STDIN_FILENO) || !give(out, STDOUT_FILENO) || !give(error, STDERR_FILENO) ||
+        chdir(dir.c_str()) == -1)
         _exit(126);
     alarm(run_limit_seconds);
     std::vector<char *> args = c_argv(argv);
