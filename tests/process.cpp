@@ -93,20 +93,6 @@ pid_t start(const std::string &binary, const std::vector<std::string> &argv, con
     return pid;
 }
 
-struct Pipe {
-    int read_end;
-    int write_end;
-};
-
-// Both ends close on exec: a child keeps only the end it was given.
-Pipe make_pipe()
-{
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) == -1)
-        fail("pipe2");
-    return {ends[0], ends[1]};
-}
-
 int wait_for(pid_t pid)
 {
     int raw = 0;
@@ -154,6 +140,14 @@ void write_all(int fd, const std::string &bytes)
 }
 
 } // namespace
+
+Pipe make_pipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) == -1)
+        fail("pipe2");
+    return {ends[0], ends[1]};
+}
 
 void PrintTo(Input how, std::ostream *os)
 {

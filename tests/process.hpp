@@ -26,6 +26,14 @@ struct Outcome {
 Outcome run(const std::string &binary, const std::vector<std::string> &argv,
     const std::string &input, Input how, const std::string &dir);
 
+struct Pipe {
+    int read_end;
+    int write_end;
+};
+
+// Both ends close on exec: a child keeps only the end it was given.
+Pipe make_pipe();
+
 // Standard input and output exactly as a run is to get them: descriptors, or
 // -1 for a stream left closed. SIGPIPE is either ignored or at its default.
 struct Streams {

@@ -63,24 +63,22 @@ int output_file(const sudoku_test::ScratchDir &dir, Descriptors &fds)
 
 enum class Writer { closed, open };
 
-// A pipe holding input, which must fit in it; returns its read end. With
-// its writer closed, a read past the input meets the end; with the writer
-// open, it waits.
+// A pipe holding input, which must fit in it; returns its read end, with
+// the file status flags given. With its writer closed, a read past the
+// input meets the end; with the writer open, it waits.
 int pipe_holding(const std::string &input, int flags, Writer writer, Descriptors &fds)
 {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC | flags) == -1)
-        throw std::runtime_error("pipe2");
-    fds.keep(ends[0]);
-    const bool written =
-        write(ends[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    const sudoku_test::Pipe pipe = sudoku_test::make_pipe();
+    fds.keep(pipe.read_end);
     if (writer == Writer::open)
-        fds.keep(ends[1]);
-    else
-        close(ends[1]);
-    if (!written)
+        fds.keep(pipe.write_end);
+    const bool ready = fcntl(pipe.read_end, F_SETFL, flags) == 0 &&
+        write(pipe.write_end, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    if (writer == Writer::closed)
+        close(pipe.write_end);
+    if (!ready)
         throw std::runtime_error("cannot fill the pipe");
-    return ends[0];
+    return pipe.read_end;
 }
 
 enum class Source { file, closed, directory, drained_nonblocking_pipe };
@@ -114,11 +112,9 @@ int open_sink(Sink sink, const sudoku_test::ScratchDir &dir, Descriptors &fds)
     case Sink::full_device:
         return fds.keep(open("/dev/full", O_WRONLY | O_CLOEXEC));
     case Sink::pipe_without_reader: {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) == -1)
-            throw std::runtime_error("pipe2");
-        close(ends[0]);
-        return fds.keep(ends[1]);
+        const sudoku_test::Pipe pipe = sudoku_test::make_pipe();
+        close(pipe.read_end);
+        return fds.keep(pipe.write_end);
     }
     }
     return -1;
