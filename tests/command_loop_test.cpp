@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "process.hpp"
+#include "texts.hpp"
 
 using sudoku_test::Input;
+using sudoku_test::prompt;
 
 namespace {
 
-const std::string prompt = "command: ";
-const std::string start =
-    "[init_puzzle]\n[configure: 123456789\n]\n[print_puzzle: board file closed]\n" + prompt;
+const std::string start = "[init_puzzle]\n[configure: " + sudoku_test::board +
+    "]\n[print_puzzle: board file closed]\n" + prompt;
 
 struct Case {
     const char *name;
@@ -59,7 +59,7 @@ class CommandLoop : public ::testing::TestWithParam<Case> {};
 TEST_P(CommandLoop, CallsThePuzzleModuleAndReportsItsStatus)
 {
     const sudoku_test::ScratchDir dir;
-    dir.write("board.txt", "123456789\n");
+    dir.write("board.txt", sudoku_test::board);
 
     const sudoku_test::Outcome outcome = sudoku_test::run(
         SUDOKU_PROBE, {"sudoku", "board.txt"}, GetParam().input, Input::pipe, dir.path());

@@ -5,9 +5,11 @@
 
 #include <string>
 
-#include "process.hpp"
+#include "texts.hpp"
 
 using sudoku_test::Input;
+using sudoku_test::prompt;
+using sudoku_test::unknown;
 
 namespace {
 
@@ -16,14 +18,14 @@ class FrontEnd : public ::testing::TestWithParam<Input> {};
 TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 {
     const sudoku_test::ScratchDir dir;
-    dir.write("board.txt", "123456789\n");
+    dir.write("board.txt", sudoku_test::board);
     sudoku_test::Session session(SUDOKU_BINARY, {"sudoku", "board.txt"}, GetParam(), dir.path());
 
-    EXPECT_EQ(session.read_until("command: "), "command: ");
+    EXPECT_EQ(session.read_until(prompt), prompt);
     session.send("x\n");
-    EXPECT_EQ(session.read_until("command: "), "Unknown command x\ncommand: ");
+    EXPECT_EQ(session.read_until(prompt), unknown("x") + prompt);
     session.send("p\n");
-    EXPECT_EQ(session.read_until("command: "), "command: ");
+    EXPECT_EQ(session.read_until(prompt), prompt);
     session.close_input();
     EXPECT_EQ(session.read_rest(), "");
     EXPECT_EQ(session.wait(), 0);
@@ -33,13 +35,13 @@ TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 {
     const sudoku_test::ScratchDir dir;
-    dir.write("board.txt", "123456789\n");
+    dir.write("board.txt", sudoku_test::board);
     sudoku_test::Session session(
         SUDOKU_BINARY, {"sudoku", "-e", "board.txt"}, GetParam(), dir.path());
 
-    EXPECT_EQ(session.read_until("command: "), "command: ");
+    EXPECT_EQ(session.read_until(prompt), prompt);
     session.send("a 1 2 3\n");
-    EXPECT_EQ(session.read_until("command: "), "a 1 2 3\ncommand: ");
+    EXPECT_EQ(session.read_until(prompt), "a 1 2 3\n" + prompt);
     session.send("q\n");
     EXPECT_EQ(session.read_rest(), "q\n");
     EXPECT_EQ(session.wait(), 0);
@@ -47,8 +49,6 @@ TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FrontEnd, ::testing::Values(Input::pipe, Input::terminal),
-    [](const ::testing::TestParamInfo<Input> &test) {
-        return std::string(test.param == Input::pipe ? "pipe" : "terminal");
-    });
+    [](const ::testing::TestParamInfo<Input> &test) { return sudoku_test::name(test.param); });
 
 } // namespace

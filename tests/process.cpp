@@ -10,31 +10,39 @@
 #include <fstream>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace sudoku_test {
 namespace {
 
-// A hung program is killed by this alarm, which survives exec, so that a
-// test fails instead of waiting for ever.
-constexpr unsigned run_limit_seconds = 10;
-
 void fail(const char *what)
 {
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-// Writing to a program that has already quit must report EPIPE to the test,
-// not end it.
-void ignore_sigpipe()
-{
-    static const bool done = [] {
-        std::signal(SIGPIPE, SIG_IGN);
-        return true;
-    }();
-    (void)done;
-}
+// Set up once, before any test runs:
+// - Writing to a program that has already quit must report EPIPE to the
+//   test, not end it.
+// - A standard stream that the test process was started without is held by
+//   /dev/null: a descriptor opened later would take its number and pass for
+//   that stream, in a child or in GoogleTest's own death tests.
+// - Descriptors that the test process inherited open across exec (from a
+//   shell, say) must not reach the programs it starts, which get only what
+//   the harness gives them.
+[[maybe_unused]] const bool harness_ready = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
+        if (fcntl(stream, F_GETFD) == -1 && open("/dev/null", O_RDWR) != stream)
+            std::abort();
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        if (fd > STDERR_FILENO)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    return true;
+}();
 
 std::vector<char *> c_argv(const std::vector<std::string> &argv)
 {
@@ -45,20 +53,9 @@ std::vector<char *> c_argv(const std::vector<std::string> &argv)
     return result;
 }
 
-// A copy above the standard streams, closed on exec: when the test itself
-// runs without a standard stream, a descriptor it opened may have that
-// number, and placing one stream must not overwrite the source of another.
-int lifted(int fd)
-{
-    if (fd == -1)
-        return -1;
-    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    if (copy == -1)
-        _exit(126);
-    return copy;
-}
-
-// A descriptor of -1 leaves the stream closed.
+// Every descriptor of the harness is above the standard streams, so placing
+// one stream never overwrites the source of another. A descriptor of -1
+// leaves the stream closed.
 bool give(int fd, int stream)
 {
     if (fd == -1)
@@ -70,13 +67,11 @@ bool give(int fd, int stream)
     const std::string &dir, Streams streams, int err)
 {
     std::signal(SIGPIPE, streams.sigpipe_ignored ? SIG_IGN : SIG_DFL);
-    const int in = lifted(streams.in);
-    const int out = lifted(streams.out);
-    const int error = lifted(err);
-    if (!give(in, STDIN_FILENO) || !give(out, STDOUT_FILENO) || !give(error, STDERR_FILENO) ||
-        chdir(dir.c_str()) == -1)
+    // A group of its own, so that what it starts (strace's tracee) is
+    // killed with it.
+    if (setpgid(0, 0) == -1 || !give(streams.in, STDIN_FILENO) ||
+        !give(streams.out, STDOUT_FILENO) || !give(err, STDERR_FILENO) || chdir(dir.c_str()) == -1)
         _exit(126);
-    alarm(run_limit_seconds);
     std::vector<char *> args = c_argv(argv);
     execv(binary.c_str(), args.data());
     _exit(127);
@@ -93,8 +88,24 @@ pid_t start(const std::string &binary, const std::vector<std::string> &argv, con
     return pid;
 }
 
+void kill_group(pid_t pid)
+{
+    kill(-pid, SIGKILL);
+}
+
+// A program that outlives run_limit_seconds is killed with its group, so
+// that a hung program fails the test instead of stopping it for ever.
 int wait_for(pid_t pid)
 {
+    // Through syscall(): glibc 2.36's <sys/pidfd.h> does not declare it for C++.
+    const auto exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (exited == -1)
+        fail("pidfd_open");
+    pollfd ready{exited, POLLIN, 0};
+    const int limit_ms = static_cast<int>(run_limit_seconds * 1000);
+    if (poll(&ready, 1, limit_ms) == 0)
+        kill_group(pid);
+    close(exited);
     int raw = 0;
     while (waitpid(pid, &raw, 0) == -1)
         if (errno != EINTR)
@@ -102,15 +113,16 @@ int wait_for(pid_t pid)
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
+// An unnamed temporary file, closed on exec like every descriptor here.
 int scratch_fd()
 {
     std::FILE *file = std::tmpfile();
     if (file == nullptr)
         fail("tmpfile");
-    const int fd = dup(fileno(file));
+    const int fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
     std::fclose(file);
     if (fd == -1)
-        fail("dup");
+        fail("fcntl F_DUPFD_CLOEXEC");
     return fd;
 }
 
@@ -126,6 +138,8 @@ std::string read_all(int fd)
     return content;
 }
 
+// EPIPE means that the program quit before it read everything, which is
+// for the test to judge; any other failure is the harness's own.
 void write_all(int fd, const std::string &bytes)
 {
     std::size_t done = 0;
@@ -133,8 +147,10 @@ void write_all(int fd, const std::string &bytes)
         const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
         if (put == -1 && errno == EINTR)
             continue;
+        if (put == -1 && errno == EPIPE)
+            return;
         if (put == -1)
-            return; // the program quit before reading it all
+            fail("write test input");
         done += static_cast<std::size_t>(put);
     }
 }
@@ -149,15 +165,11 @@ Pipe make_pipe()
     return {ends[0], ends[1]};
 }
 
-void PrintTo(Input how, std::ostream *os)
-{
-    *os << (how == Input::file ? "file" : how == Input::pipe ? "pipe" : "terminal");
-}
-
 Outcome run(const std::string &binary, const std::vector<std::string> &argv,
     const std::string &input, Input how, const std::string &dir)
 {
-    ignore_sigpipe();
+    if (how == Input::terminal)
+        throw std::invalid_argument("run() gives standard input as a file or a pipe");
     const int out = scratch_fd();
     const int err = scratch_fd();
     int in = -1;
@@ -165,7 +177,8 @@ Outcome run(const std::string &binary, const std::vector<std::string> &argv,
     if (how == Input::file) {
         in = scratch_fd();
         write_all(in, input);
-        lseek(in, 0, SEEK_SET);
+        if (lseek(in, 0, SEEK_SET) == -1)
+            fail("lseek test input");
     } else {
         const Pipe feeding = make_pipe();
         in = feeding.read_end;
@@ -190,7 +203,6 @@ Outcome run(const std::string &binary, const std::vector<std::string> &argv,
 Outcome run_with(const std::string &binary, const std::vector<std::string> &argv, Streams streams,
     const std::string &dir)
 {
-    ignore_sigpipe();
     const int err = scratch_fd();
     const pid_t pid = start(binary, argv, dir, streams, err);
     Outcome outcome{};
@@ -203,7 +215,8 @@ Outcome run_with(const std::string &binary, const std::vector<std::string> &argv
 Session::Session(const std::string &binary, const std::vector<std::string> &argv, Input how,
     const std::string &dir)
 {
-    ignore_sigpipe();
+    if (how == Input::file)
+        throw std::invalid_argument("a Session gives standard input as a pipe or a terminal");
     int in = -1;
     on_terminal = how == Input::terminal;
     if (on_terminal) {
@@ -230,7 +243,7 @@ Session::Session(const std::string &binary, const std::vector<std::string> &argv
 Session::~Session()
 {
     if (!ended) {
-        kill(pid, SIGKILL);
+        kill_group(pid);
         wait_for(pid);
     }
     if (input_fd != -1)

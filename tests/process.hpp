@@ -2,7 +2,6 @@
 #define SUDOKU_TESTS_PROCESS_HPP
 
 #include <chrono>
-#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -12,7 +11,10 @@ namespace sudoku_test {
 // What the program's standard input is.
 enum class Input { file, pipe, terminal };
 
-void PrintTo(Input how, std::ostream *os);
+// A program started by any helper here gets only the three standard streams,
+// and is killed by SIGKILL (status 128 + 9), with any process it started,
+// when waiting for it takes longer than this.
+constexpr unsigned run_limit_seconds = 10;
 
 struct Outcome {
     std::string out;
@@ -21,8 +23,8 @@ struct Outcome {
 };
 
 // Runs binary with the given argument vector (argv[0] included) in folder dir,
-// its standard input holding exactly the bytes of input, and waits for it.
-// A run that takes longer than a few seconds is killed.
+// its standard input a regular file or a pipe (and nothing else) holding
+// exactly the bytes of input, and waits for it.
 Outcome run(const std::string &binary, const std::vector<std::string> &argv,
     const std::string &input, Input how, const std::string &dir);
 
@@ -47,7 +49,8 @@ struct Streams {
 Outcome run_with(const std::string &binary, const std::vector<std::string> &argv, Streams streams,
     const std::string &dir);
 
-// A program driven line by line, as a front end would drive it.
+// A program driven line by line, as a front end would drive it, through a
+// pipe or a terminal (and nothing else).
 class Session {
 public:
     Session(const std::string &binary, const std::vector<std::string> &argv, Input how,

@@ -6,25 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "process.hpp"
+#include "texts.hpp"
 
 using sudoku_test::Input;
+using sudoku_test::prompt;
+using sudoku_test::unknown;
 
 namespace {
 
-const std::string prompt = "command: ";
-const std::string usage = "Usage: ./sudoku [-e] file\n"
-                          "\t[-e] Echo input if specified\n"
-                          "\tfile The file with the initial board\n";
+const std::string usage = sudoku_test::usage("./sudoku");
 
 std::string cannot_read(const std::string &path)
 {
     return "./sudoku: Cannot read file " + path + "\n";
-}
-
-std::string unknown(const std::string &line)
-{
-    return "Unknown command " + line + "\n";
 }
 
 std::string repeat(std::size_t count, char c)
@@ -124,23 +118,16 @@ void PrintTo(const Case &test, std::ostream *os)
 
 class Program : public ::testing::TestWithParam<std::tuple<Case, Input>> {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        dir = new sudoku_test::ScratchDir;
-        dir->write("board.txt", "123456789\n");
-        dir->write("empty.txt", "");
-        dir->write("%s%n.txt", "000000000\n");
-        std::filesystem::copy_file(SAMPLE_BOARD, dir->path() + "/sample.txt");
+        dir.write("board.txt", sudoku_test::board);
+        dir.write("empty.txt", "");
+        dir.write("%s%n.txt", "000000000\n");
+        std::filesystem::copy_file(SAMPLE_BOARD, dir.path() + "/sample.txt");
     }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    static sudoku_test::ScratchDir *dir;
-};
 
-sudoku_test::ScratchDir *Program::dir = nullptr;
+    sudoku_test::ScratchDir dir;
+};
 
 TEST_P(Program, WritesExactlyTheExpectedOutput)
 {
@@ -149,7 +136,7 @@ TEST_P(Program, WritesExactlyTheExpectedOutput)
     argv.insert(argv.end(), test.args.begin(), test.args.end());
 
     const sudoku_test::Outcome outcome =
-        sudoku_test::run(SUDOKU_BINARY, argv, test.input, how, dir->path());
+        sudoku_test::run(SUDOKU_BINARY, argv, test.input, how, dir.path());
 
     EXPECT_EQ(outcome.out, test.expected);
     EXPECT_EQ(outcome.err, "");
@@ -159,7 +146,7 @@ TEST_P(Program, WritesExactlyTheExpectedOutput)
 std::string case_name(const ::testing::TestParamInfo<std::tuple<Case, Input>> &info)
 {
     const auto &[test, how] = info.param;
-    return std::string(test.name) + (how == Input::file ? "_from_file" : "_from_pipe");
+    return std::string(test.name) + "_from_" + sudoku_test::name(how);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Program,
