@@ -1,5 +1,6 @@
 #include "process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -210,6 +212,28 @@ Outcome run_with(const std::string &binary, const std::vector<std::string> &argv
     outcome.err = read_all(err);
     close(err);
     return outcome;
+}
+
+std::vector<std::string> under_strace(
+    const std::vector<std::string> &options, const std::vector<std::string> &program)
+{
+    const char *asan_options = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> command{"strace", "-qq"};
+    command.insert(command.end(), options.begin(), options.end());
+    command.insert(command.end(),
+        {"-E",
+            std::string("ASAN_OPTIONS=") + (asan_options != nullptr ? asan_options : "") +
+                ":detect_leaks=0"});
+    command.insert(command.end(), program.begin(), program.end());
+    return command;
+}
+
+std::size_t stdio_buffer_size(const std::string &path)
+{
+    struct stat file {};
+    if (stat(path.c_str(), &file) == -1)
+        fail(("stat " + path).c_str());
+    return std::min(static_cast<std::size_t>(file.st_blksize), static_cast<std::size_t>(BUFSIZ));
 }
 
 Session::Session(const std::string &binary, const std::vector<std::string> &argv, Input how,

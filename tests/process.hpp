@@ -2,6 +2,7 @@
 #define SUDOKU_TESTS_PROCESS_HPP
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -48,6 +49,17 @@ struct Streams {
 // empty: what the program wrote went wherever streams.out leads.
 Outcome run_with(const std::string &binary, const std::vector<std::string> &argv, Streams streams,
     const std::string &dir);
+
+// The argument vector that runs program (its argv, argv[0] the path to run)
+// under strace with the options given: which calls to trace, where the trace
+// goes, what faults to inject. LeakSanitizer is turned off in the program:
+// it stops the world with ptrace, which a traced process cannot do.
+std::vector<std::string> under_strace(
+    const std::vector<std::string> &options, const std::vector<std::string> &program);
+
+// The size of stdio's buffer for the regular file at path: its st_blksize,
+// at most BUFSIZ. Reads and writes of such a file go in blocks of this size.
+std::size_t stdio_buffer_size(const std::string &path);
 
 // A program driven line by line, as a front end would drive it, through a
 // pipe or a terminal (and nothing else).

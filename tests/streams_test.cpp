@@ -1,0 +1,454 @@
+// The program's standard streams seen from outside: streams that are broken
+// from the start, single reads and writes that strace makes fail, and how
+// many writes a run makes. A failure must be reported where it can be seen,
+// with status 1, instead of losing the transcript, running half a line, or
+// reading on for output that is lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstddef>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "texts.hpp"
+
+using sudoku_test::prompt;
+using sudoku_test::unknown;
+
+namespace {
+
+const std::string cannot_read_input = "./sudoku: Cannot read standard input\n";
+const std::string cannot_write_output = "./sudoku: Cannot write standard output\n";
+const std::string cut_line = "zzzzzzzz"; // what is kept of a line of z
+
+// Descriptors the test holds for one run, closed when it is over.
+class Descriptors {
+public:
+    Descriptors() = default;
+    ~Descriptors()
+    {
+        for (const int fd : held)
+            close(fd);
+    }
+    Descriptors(const Descriptors &) = delete;
+    Descriptors &operator=(const Descriptors &) = delete;
+
+    int keep(int fd)
+    {
+        if (fd == -1)
+            throw std::runtime_error("cannot open a stream for the run");
+        held.push_back(fd);
+        return fd;
+    }
+
+private:
+    std::vector<int> held;
+};
+
+int input_file(const sudoku_test::ScratchDir &dir, const std::string &input, Descriptors &fds)
+{
+    dir.write("input", input);
+    return fds.keep(open((dir.path() + "/input").c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+int output_file(const sudoku_test::ScratchDir &dir, Descriptors &fds)
+{
+    return fds.keep(
+        open((dir.path() + "/output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+}
+
+enum class Writer { closed, open };
+
+// A pipe holding input, which must fit in it; returns its read end, with
+// the file status flags given. With its writer closed, a read past the
+// input meets the end; with the writer open, it waits.
+int pipe_holding(const std::string &input, int flags, Writer writer, Descriptors &fds)
+{
+    const sudoku_test::Pipe pipe = sudoku_test::make_pipe();
+    fds.keep(pipe.read_end);
+    if (writer == Writer::open)
+        fds.keep(pipe.write_end);
+    const bool ready = fcntl(pipe.read_end, F_SETFL, flags) == 0 &&
+        write(pipe.write_end, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    if (writer == Writer::closed)
+        close(pipe.write_end);
+    if (!ready)
+        throw std::runtime_error("cannot fill the pipe");
+    return pipe.read_end;
+}
+
+// What is still in a pipe whose writer is closed.
+std::string unread(int read_end)
+{
+    std::string rest;
+    char chunk[4096];
+    ssize_t got = 0;
+    while ((got = read(read_end, chunk, sizeof chunk)) > 0)
+        rest.append(chunk, static_cast<std::size_t>(got));
+    if (got == -1)
+        throw std::runtime_error("cannot read what is left in the pipe");
+    return rest;
+}
+
+enum class Source { file, pipe, closed, directory, drained_nonblocking_pipe };
+enum class Sink { file, closed, full_device, pipe_without_reader };
+
+int open_source(
+    Source source, const std::string &input, const sudoku_test::ScratchDir &dir, Descriptors &fds)
+{
+    switch (source) {
+    case Source::file:
+        return input_file(dir, input, fds);
+    case Source::pipe:
+        return pipe_holding(input, 0, Writer::closed, fds);
+    case Source::closed:
+        return -1;
+    case Source::directory:
+        return fds.keep(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    case Source::drained_nonblocking_pipe:
+        // Once input is read the next read would wait; in non-blocking mode
+        // it fails with EAGAIN instead.
+        return pipe_holding(input, O_NONBLOCK, Writer::open, fds);
+    }
+    throw std::invalid_argument("no such source");
+}
+
+int open_sink(Sink sink, const sudoku_test::ScratchDir &dir, Descriptors &fds)
+{
+    switch (sink) {
+    case Sink::file:
+        return output_file(dir, fds);
+    case Sink::closed:
+        return -1;
+    case Sink::full_device:
+        return fds.keep(open("/dev/full", O_WRONLY | O_CLOEXEC));
+    case Sink::pipe_without_reader: {
+        const sudoku_test::Pipe pipe = sudoku_test::make_pipe();
+        close(pipe.read_end);
+        return fds.keep(pipe.write_end);
+    }
+    }
+    throw std::invalid_argument("no such sink");
+}
+
+struct Case {
+    const char *name;
+    std::vector<std::string> args; // after argv[0], which is "./sudoku"
+    Source source;
+    Sink sink;
+    bool sigpipe_ignored;
+    std::string input;
+    std::string out; // what reaches the output, when it is a file
+    std::string err;
+    int status;
+};
+
+const std::vector<std::string> board_only = {"board.txt"};
+
+const Case cases[] = {
+    {"healthy_streams", board_only, Source::file, Sink::file, false, "x\nq\n",
+        prompt + unknown("x") + prompt, "", 0},
+
+    {"output_full_after_quit", board_only, Source::file, Sink::full_device, false, "x\nq\n", "",
+        cannot_write_output, 1},
+    {"output_full_at_end_of_input", board_only, Source::file, Sink::full_device, false, "x", "",
+        cannot_write_output, 1},
+    {"output_closed", board_only, Source::file, Sink::closed, false, "x\nq\n", "",
+        cannot_write_output, 1},
+    {"output_pipe_without_reader_sigpipe_ignored", board_only, Source::file,
+        Sink::pipe_without_reader, true, "x\nq\n", "", cannot_write_output, 1},
+    // With SIGPIPE at its default the system ends the program.
+    {"output_pipe_without_reader", board_only, Source::file, Sink::pipe_without_reader, false,
+        "x\nq\n", "", "", 128 + SIGPIPE},
+
+    {"input_closed", board_only, Source::closed, Sink::file, false, "", prompt + cannot_read_input,
+        "", 1},
+    {"input_a_directory", board_only, Source::directory, Sink::file, false, "",
+        prompt + cannot_read_input, "", 1},
+    {"input_would_block", board_only, Source::drained_nonblocking_pipe, Sink::file, false, "x\n",
+        prompt + unknown("x") + prompt + cannot_read_input, "", 1},
+
+    {"input_closed_and_output_full", board_only, Source::closed, Sink::full_device, false, "", "",
+        cannot_write_output, 1},
+};
+
+void PrintTo(const Case &test, std::ostream *os)
+{
+    *os << test.name;
+}
+
+std::vector<std::string> sudoku_argv(const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv{"./sudoku"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+class BrokenStream : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BrokenStream, FailsWithAMessageWhereItCanBeSeen)
+{
+    const Case &test = GetParam();
+    const sudoku_test::ScratchDir dir;
+    dir.write("board.txt", sudoku_test::board);
+    Descriptors fds;
+    const sudoku_test::Streams streams{open_source(test.source, test.input, dir, fds),
+        open_sink(test.sink, dir, fds), test.sigpipe_ignored};
+
+    const sudoku_test::Outcome outcome =
+        sudoku_test::run_with(SUDOKU_BINARY, sudoku_argv(test.args), streams, dir.path());
+
+    EXPECT_EQ(test.sink == Sink::file ? dir.read("output") : "", test.out);
+    EXPECT_EQ(outcome.err, test.err);
+    EXPECT_EQ(outcome.status, test.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenStream, ::testing::ValuesIn(cases),
+    [](const ::testing::TestParamInfo<Case> &test) { return std::string(test.param.name); });
+
+// Input from a pipe may never end (yes help | sudoku board.txt > /dev/full):
+// once the first prompt cannot be written, not one byte more is read.
+class LostOutput : public ::testing::TestWithParam<Sink> {};
+
+TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
+{
+    const sudoku_test::ScratchDir dir;
+    dir.write("board.txt", sudoku_test::board);
+    std::string input;
+    for (int line = 0; line < 10000; ++line)
+        input += "help\n";
+    Descriptors fds;
+    const int in = open_source(Source::pipe, input, dir, fds);
+    const sudoku_test::Streams streams{in, open_sink(GetParam(), dir, fds), true};
+
+    const sudoku_test::Outcome outcome =
+        sudoku_test::run_with(SUDOKU_BINARY, {"./sudoku", "board.txt"}, streams, dir.path());
+
+    EXPECT_EQ(unread(in), input);
+    EXPECT_EQ(outcome.err, cannot_write_output);
+    EXPECT_EQ(outcome.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, LostOutput,
+    ::testing::Values(Sink::full_device, Sink::closed, Sink::pipe_without_reader),
+    [](const ::testing::TestParamInfo<Sink> &test) {
+        return std::string(test.param == Sink::full_device ? "full_device"
+                : test.param == Sink::closed               ? "closed"
+                                                           : "pipe_without_reader");
+    });
+
+// Faults that no file or device gives on demand: strace fails chosen reads
+// of the input file, or writes to the output file, and counts writes.
+class Traced : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir.write("board.txt", sudoku_test::board);
+        // So that the program, started by strace, is invoked as ./sudoku.
+        std::filesystem::create_symlink(SUDOKU_BINARY, dir.path() + "/sudoku");
+    }
+
+    // stdio reads and writes a regular file in blocks of this size, alike
+    // for the files of one folder.
+    std::size_t block_size() const
+    {
+        return sudoku_test::stdio_buffer_size(dir.path() + "/board.txt");
+    }
+
+    // strace's options that make the calls named call on the file traced (a
+    // name in dir) fail with error, those that when picks: "2" the second,
+    // "2+" the second and every later one. strace is given the canonical
+    // path, or it reports on standard error how it resolved it.
+    std::vector<std::string> failing(const std::string &call, const std::string &error,
+        const std::string &when, const std::string &traced) const
+    {
+        return {"-o", "/dev/null", "-P", canonical(traced), "-e", "trace=" + call, "-e",
+            "inject=" + call + ":error=" + error + ":when=" + when};
+    }
+
+    std::string canonical(const std::string &name) const
+    {
+        return std::filesystem::canonical(dir.path() + "/" + name).string();
+    }
+
+    sudoku_test::Outcome run_traced(const std::vector<std::string> &options,
+        const std::vector<std::string> &args, sudoku_test::Streams streams)
+    {
+        return sudoku_test::run_with(
+            STRACE, sudoku_test::under_strace(options, sudoku_argv(args)), streams, dir.path());
+    }
+
+    sudoku_test::ScratchDir dir;
+    Descriptors fds;
+};
+
+struct ReadFault {
+    const char *error;
+    std::string after_cut; // what follows "xy", where the failed read cut "xyzw"
+    int status;
+};
+
+void PrintTo(const ReadFault &fault, std::ostream *os)
+{
+    *os << fault.error;
+}
+
+class FailedRead : public Traced, public ::testing::WithParamInterface<ReadFault> {};
+
+// EIO loses the rest of the line, which must not run; EINTR loses nothing,
+// and the read is tried again.
+TEST_P(FailedRead, InTheMiddleOfALine)
+{
+    // The first block ends two characters into "xyzw".
+    const std::string filler(block_size() - 3, 'z');
+    const sudoku_test::Streams streams{
+        input_file(dir, filler + "\nxyzw\nq\n", fds), output_file(dir, fds), false};
+
+    const sudoku_test::Outcome outcome =
+        run_traced(failing("read", GetParam().error, "2", "input"), {"-e", "board.txt"}, streams);
+
+    EXPECT_EQ(dir.read("output"),
+        prompt + filler + "\n" + unknown(cut_line) + prompt + "xy" + GetParam().after_cut);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FailedRead,
+    ::testing::Values(ReadFault{"EIO", cannot_read_input, 1},
+        ReadFault{"EINTR", "zw\n" + unknown("xyzw") + prompt + "q\n", 0}),
+    [](const ::testing::TestParamInfo<ReadFault> &test) { return std::string(test.param.error); });
+
+TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
+{
+    // The first block holds exactly three whole lines.
+    const std::string filler(block_size() - 5, 'z');
+    const sudoku_test::Streams streams{
+        input_file(dir, "p\nx\n" + filler + "\ny\nq\n", fds), output_file(dir, fds), false};
+
+    const sudoku_test::Outcome outcome =
+        run_traced(failing("read", "EIO", "2+", "input"), {"board.txt"}, streams);
+
+    EXPECT_EQ(dir.read("output"),
+        prompt + prompt + unknown("x") + prompt + unknown(cut_line) + prompt + cannot_read_input);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 1);
+}
+
+struct WriteFault {
+    const char *name;
+    const char *error;
+    const char *when;
+    Source source;
+    std::string (*input)(std::size_t block);
+    std::vector<std::string> args;
+    std::string out;
+};
+
+std::string lines_x_y_q(std::size_t /*block*/)
+{
+    return "x\ny\nq\n";
+}
+
+// Echoed, a line of block characters fills stdio's buffer, and its newline
+// makes the buffer's write.
+std::string block_long_line(std::size_t block)
+{
+    return std::string(block, 'z') + "\ny\n";
+}
+
+// From a regular file the first prompt is not flushed and takes its place
+// in the first block.
+std::string line_after_prompt_fills_block(std::size_t block)
+{
+    return std::string(block - prompt.size(), 'z') + "\ny\n";
+}
+
+std::string no_input(std::size_t /*block*/)
+{
+    return "";
+}
+
+// Every case fails one write (or, with 2+, all from that one on) and must end
+// with the write message on standard error and status 1. stdio drops what a
+// failed write held, and the character that made it.
+const WriteFault write_faults[] = {
+    // From a pipe every prompt is flushed: the second write carries x's
+    // message and prompt, and the session ends there.
+    {"prompt_flush", "EIO", "2", Source::pipe, lines_x_y_q, board_only, prompt},
+    {"interrupted_prompt_flush", "EINTR", "2", Source::pipe, lines_x_y_q, board_only, prompt},
+    // The prompt's flush succeeds, but the error flag tells of the lost line.
+    {"echoed_line_from_pipe", "EIO", "2", Source::pipe, block_long_line, {"-e", "board.txt"},
+        prompt + unknown(cut_line) + prompt},
+    // From a regular file nothing is flushed early, and the session reads on.
+    {"echoed_line_from_file", "EIO", "1", Source::file, line_after_prompt_fills_block,
+        {"-e", "board.txt"}, unknown(cut_line) + prompt + "y\n" + unknown("y") + prompt},
+    // Closed input fails the first read after the first prompt; the read
+    // message is written before the output is checked.
+    {"read_message_after_input_closed", "EIO", "2+", Source::closed, no_input, board_only, prompt},
+};
+
+void PrintTo(const WriteFault &fault, std::ostream *os)
+{
+    *os << fault.name;
+}
+
+class FailedWrite : public Traced, public ::testing::WithParamInterface<WriteFault> {};
+
+TEST_P(FailedWrite, IsReportedOnStandardError)
+{
+    const WriteFault &fault = GetParam();
+    const sudoku_test::Streams streams{
+        open_source(fault.source, fault.input(block_size()), dir, fds), output_file(dir, fds),
+        false};
+
+    const sudoku_test::Outcome outcome =
+        run_traced(failing("write", fault.error, fault.when, "output"), fault.args, streams);
+
+    EXPECT_EQ(dir.read("output"), fault.out);
+    EXPECT_EQ(outcome.err, cannot_write_output);
+    EXPECT_EQ(outcome.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedWrite, ::testing::ValuesIn(write_faults),
+    [](const ::testing::TestParamInfo<WriteFault> &test) { return std::string(test.param.name); });
+
+class Writes : public Traced, public ::testing::WithParamInterface<Source> {};
+
+// A count of system calls, not a timing: from a regular file output leaves
+// in whole blocks, from a pipe every prompt is a write of its own.
+TEST_P(Writes, OnePerPromptOnlyWhenInputCanWait)
+{
+    const std::size_t commands = 300;
+    std::string input;
+    std::string transcript = prompt;
+    for (std::size_t line = 0; line < commands; ++line) {
+        input += "x\n";
+        transcript += unknown("x") + prompt;
+    }
+    const sudoku_test::Streams streams{
+        open_source(GetParam(), input, dir, fds), output_file(dir, fds), false};
+
+    const sudoku_test::Outcome outcome =
+        run_traced({"-o", dir.path() + "/trace", "-P", canonical("output"), "-e", "trace=write"},
+            {"board.txt"}, streams);
+
+    ASSERT_EQ(dir.read("output"), transcript);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    const std::string trace = dir.read("trace");
+    const auto writes = static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
+    const std::size_t blocks = (transcript.size() + block_size() - 1) / block_size();
+    EXPECT_EQ(writes, GetParam() == Source::file ? blocks : commands + 1) << trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Writes, ::testing::Values(Source::file, Source::pipe),
+    [](const ::testing::TestParamInfo<Source> &test) {
+        return std::string(test.param == Source::file ? "file" : "pipe");
+    });
+
+} // namespace
