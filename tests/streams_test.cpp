@@ -166,6 +166,11 @@ const Case cases[] = {
     {"output_pipe_without_reader", board_only, Source::file, Sink::pipe_without_reader, false,
         "x\nq\n", "", "", 128 + SIGPIPE},
 
+    // The messages of a bad start go the way of all output, lost or not.
+    {"usage_to_full_output", {}, Source::file, Sink::full_device, false, "q\n", "", "", 1},
+    {"cannot_read_file_to_full_output", {"missing.txt"}, Source::file, Sink::full_device, false,
+        "q\n", "", "", 1},
+
     {"input_closed", board_only, Source::closed, Sink::file, false, "", prompt + cannot_read_input,
         "", 1},
     {"input_a_directory", board_only, Source::directory, Sink::file, false, "",

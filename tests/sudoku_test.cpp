@@ -2,8 +2,12 @@
 // and the exit status, with standard input both a regular file and a pipe.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "texts.hpp"
@@ -46,6 +50,8 @@ const Case cases[] = {
     {"long_echo", {"-echo", "board.txt"}, "q\n", usage, 1},
     {"empty_switch", {"", "board.txt"}, "q\n", usage, 1},
     {"lone_switch_is_a_file", {"-e"}, "q\n", cannot_read("-e"), 1},
+    {"lone_double_dash_is_a_file", {"--"}, "q\n", cannot_read("--"), 1},
+    {"lone_help_is_a_file", {"--help"}, "q\n", cannot_read("--help"), 1},
     {"missing_file", {"missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
     {"missing_file_with_echo", {"-e", "missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
     {"empty_file_name", {""}, "q\n", cannot_read(""), 1},
@@ -54,6 +60,7 @@ const Case cases[] = {
     {"format_in_file_name", {"%s%n.txt"}, "x\n", prompt + unknown("x") + prompt, 0},
     {"empty_board_file", {"empty.txt"}, "p\n", prompt + prompt, 0},
     {"sample_board_file", {"sample.txt"}, "p\n", prompt + prompt, 0},
+    {"folder_as_board_file", {"."}, "p\n", prompt + prompt, 0},
 
     // Commands.
     {"print_unknown_quit", {"board.txt"}, "p\nx\nq\n", prompt + prompt + unknown("x") + prompt, 0},
@@ -152,5 +159,26 @@ std::string case_name(const ::testing::TestParamInfo<std::tuple<Case, Input>> &i
 INSTANTIATE_TEST_SUITE_P(Cases, Program,
     ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(Input::file, Input::pipe)),
     case_name);
+
+// Opening a FIFO waits for a writer; a board file is opened like any other.
+TEST(BoardFile, FifoWaitsForAWriter)
+{
+    const sudoku_test::ScratchDir dir;
+    const std::string fifo = dir.path() + "/board.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    sudoku_test::Session session(
+        SUDOKU_BINARY, {"./sudoku", "board.fifo"}, Input::pipe, dir.path());
+
+    EXPECT_EQ(session.read_until(prompt, std::chrono::milliseconds(200)), "");
+    const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_NE(writer, -1);
+    EXPECT_EQ(session.read_until(prompt), prompt);
+    close(writer);
+    session.send("x\n");
+    session.close_input();
+    EXPECT_EQ(session.read_rest(), unknown("x") + prompt);
+    EXPECT_EQ(session.wait(), 0);
+    EXPECT_EQ(session.errors(), "");
+}
 
 } // namespace
