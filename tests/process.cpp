@@ -99,7 +99,8 @@ void kill_group(pid_t pid)
 // that a hung program fails the test instead of stopping it for ever.
 int wait_for(pid_t pid)
 {
-    // Through syscall(): glibc 2.36's <sys/pidfd.h> does not declare it for C++.
+    // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open
+    // without C linkage, so C++ cannot link it.
     const auto exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (exited == -1)
         fail("pidfd_open");
