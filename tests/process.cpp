@@ -129,16 +129,12 @@ int scratch_fd()
     return fd;
 }
 
+// The whole of a scratch file, from its start.
 std::string read_all(int fd)
 {
-    std::string content;
-    char chunk[65536];
     if (lseek(fd, 0, SEEK_SET) == -1)
         fail("lseek");
-    ssize_t got = 0;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0)
-        content.append(chunk, static_cast<std::size_t>(got));
-    return content;
+    return read_to_end(fd);
 }
 
 // EPIPE means that the program quit before it read everything, which is
@@ -159,6 +155,18 @@ void write_all(int fd, const std::string &bytes)
 }
 
 } // namespace
+
+std::string read_to_end(int fd)
+{
+    std::string content;
+    char chunk[65536];
+    ssize_t got = 0;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
+        content.append(chunk, static_cast<std::size_t>(got));
+    if (got == -1)
+        fail("read");
+    return content;
+}
 
 Pipe make_pipe()
 {

@@ -37,6 +37,10 @@ struct Pipe {
 // Both ends close on exec: a child keeps only the end it was given.
 Pipe make_pipe();
 
+// Everything left to read from fd, up to its end (for a pipe, until every
+// writer has closed it).
+std::string read_to_end(int fd);
+
 // Standard input and output exactly as a run is to get them: descriptors, or
 // -1 for a stream left closed. SIGPIPE is either ignored or at its default.
 struct Streams {

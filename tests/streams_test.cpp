@@ -82,19 +82,6 @@ int pipe_holding(const std::string &input, int flags, Writer writer, Descriptors
     return pipe.read_end;
 }
 
-// What is still in a pipe whose writer is closed.
-std::string unread(int read_end)
-{
-    std::string rest;
-    char chunk[4096];
-    ssize_t got = 0;
-    while ((got = read(read_end, chunk, sizeof chunk)) > 0)
-        rest.append(chunk, static_cast<std::size_t>(got));
-    if (got == -1)
-        throw std::runtime_error("cannot read what is left in the pipe");
-    return rest;
-}
-
 enum class Source { file, pipe, closed, directory, drained_nonblocking_pipe };
 enum class Sink { file, closed, full_device, pipe_without_reader };
 
@@ -234,7 +221,7 @@ TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
     const sudoku_test::Outcome outcome =
         sudoku_test::run_with(SUDOKU_BINARY, {"./sudoku", "board.txt"}, streams, dir.path());
 
-    EXPECT_EQ(unread(in), input);
+    EXPECT_EQ(sudoku_test::read_to_end(in), input);
     EXPECT_EQ(outcome.err, cannot_write_output);
     EXPECT_EQ(outcome.status, 1);
 }
