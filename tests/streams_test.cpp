@@ -18,6 +18,7 @@
 #include "texts.hpp"
 
 using sudoku_test::prompt;
+using sudoku_test::sudoku_argv;
 using sudoku_test::unknown;
 
 namespace {
@@ -174,13 +175,6 @@ void PrintTo(const Case &test, std::ostream *os)
     *os << test.name;
 }
 
-std::vector<std::string> sudoku_argv(const std::vector<std::string> &args)
-{
-    std::vector<std::string> argv{"./sudoku"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
-}
-
 class BrokenStream : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BrokenStream, FailsWithAMessageWhereItCanBeSeen)
@@ -219,7 +213,7 @@ TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
     const sudoku_test::Streams streams{in, open_sink(GetParam(), dir, fds), true};
 
     const sudoku_test::Outcome outcome =
-        sudoku_test::run_with(SUDOKU_BINARY, {"./sudoku", "board.txt"}, streams, dir.path());
+        sudoku_test::run_with(SUDOKU_BINARY, sudoku_argv(board_only), streams, dir.path());
 
     EXPECT_EQ(sudoku_test::read_to_end(in), input);
     EXPECT_EQ(outcome.err, cannot_write_output);

@@ -139,11 +139,8 @@ protected:
 TEST_P(Program, WritesExactlyTheExpectedOutput)
 {
     const auto &[test, how] = GetParam();
-    std::vector<std::string> argv{"./sudoku"};
-    argv.insert(argv.end(), test.args.begin(), test.args.end());
-
-    const sudoku_test::Outcome outcome =
-        sudoku_test::run(SUDOKU_BINARY, argv, test.input, how, dir.path());
+    const sudoku_test::Outcome outcome = sudoku_test::run(
+        SUDOKU_BINARY, sudoku_test::sudoku_argv(test.args), test.input, how, dir.path());
 
     EXPECT_EQ(outcome.out, test.expected);
     EXPECT_EQ(outcome.err, "");
@@ -167,7 +164,7 @@ TEST(BoardFile, FifoWaitsForAWriter)
     const std::string fifo = dir.path() + "/board.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     sudoku_test::Session session(
-        SUDOKU_BINARY, {"./sudoku", "board.fifo"}, Input::pipe, dir.path());
+        SUDOKU_BINARY, sudoku_test::sudoku_argv({"board.fifo"}), Input::pipe, dir.path());
 
     EXPECT_EQ(session.read_until(prompt, std::chrono::milliseconds(200)), "");
     const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);

@@ -5,10 +5,20 @@
 // names of the kinds of standard input, in one place.
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "process.hpp"
 
 namespace sudoku_test {
+
+// The program's argument vector: argv[0] is "./sudoku", as every expected
+// message that names the program has it, then args.
+inline std::vector<std::string> sudoku_argv(const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv{"./sudoku"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
 
 inline const std::string prompt = "command: ";
 
