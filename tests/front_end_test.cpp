@@ -13,12 +13,10 @@ using sudoku_test::unknown;
 
 namespace {
 
-class FrontEnd : public ::testing::TestWithParam<Input> {};
+class FrontEnd : public sudoku_test::BoardFolder, public ::testing::WithParamInterface<Input> {};
 
 TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 {
-    const sudoku_test::ScratchDir dir;
-    dir.write("board.txt", sudoku_test::board);
     sudoku_test::Session session(SUDOKU_BINARY, {"sudoku", "board.txt"}, GetParam(), dir.path());
 
     EXPECT_EQ(session.read_until(prompt), prompt);
@@ -34,8 +32,6 @@ TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 
 TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 {
-    const sudoku_test::ScratchDir dir;
-    dir.write("board.txt", sudoku_test::board);
     sudoku_test::Session session(
         SUDOKU_BINARY, {"sudoku", "-e", "board.txt"}, GetParam(), dir.path());
 
@@ -49,6 +45,6 @@ TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FrontEnd, ::testing::Values(Input::pipe, Input::terminal),
-    [](const ::testing::TestParamInfo<Input> &test) { return sudoku_test::name(test.param); });
+    sudoku_test::ParamName());
 
 } // namespace

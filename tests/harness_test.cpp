@@ -1,23 +1,31 @@
 // The harness itself: a program it starts must hold nothing of the test's
-// but its three standard streams, and a helper must refuse a kind of
-// standard input it cannot give instead of quietly giving another.
+// but its three standard streams; a helper must refuse a kind of standard
+// input it cannot give instead of quietly giving another; and a faulty
+// program must fail its test within the run limit, with the test's memory
+// bounded, and must not outlive the test process.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "texts.hpp"
 
 using sudoku_test::Input;
+using sudoku_test::RunFailure;
 
 namespace {
 
 const std::string standard_streams_only = "0\n1\n2\n";
-
-std::string input_name(const ::testing::TestParamInfo<Input> &test)
-{
-    return sudoku_test::name(test.param);
-}
 
 class Run : public ::testing::TestWithParam<Input> {};
 
@@ -30,7 +38,8 @@ TEST_P(Run, PassesOnlyTheStandardStreams)
     EXPECT_EQ(outcome.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Run, ::testing::Values(Input::file, Input::pipe), input_name);
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Run, ::testing::Values(Input::file, Input::pipe), sudoku_test::ParamName());
 
 class DrivenSession : public ::testing::TestWithParam<Input> {};
 
@@ -42,8 +51,8 @@ TEST_P(DrivenSession, PassesOnlyTheStandardStreams)
     EXPECT_EQ(session.wait(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, DrivenSession, ::testing::Values(Input::pipe, Input::terminal), input_name);
+INSTANTIATE_TEST_SUITE_P(Inputs, DrivenSession, ::testing::Values(Input::pipe, Input::terminal),
+    sudoku_test::ParamName());
 
 TEST(Harness, RefusesAKindOfInputItCannotGive)
 {
@@ -53,5 +62,159 @@ TEST(Harness, RefusesAKindOfInputItCannotGive)
     EXPECT_THROW(sudoku_test::Session(LIST_DESCRIPTORS, {"list"}, Input::file, dir.path()),
         std::invalid_argument);
 }
+
+// Short, so that these tests take no longer than they must.
+constexpr std::chrono::milliseconds short_limit(500);
+
+// More than a pipe holds, so that feeding it waits for a reader.
+const std::string more_than_a_pipe_holds(std::size_t{1} << 20, 'x');
+
+::testing::AssertionResult says(const std::string &text, const std::string &reason)
+{
+    if (text.find(reason) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text << "\" does not say \"" << reason << "\"";
+}
+
+// Expects statement to throw RunFailure, saying why in words that hold
+// reason.
+template <class Statement> void expect_run_failure(Statement statement, const std::string &reason)
+{
+    try {
+        statement();
+        ADD_FAILURE() << "no RunFailure";
+    } catch (const RunFailure &failure) {
+        EXPECT_TRUE(says(failure.what(), reason));
+    }
+}
+
+// A count, not a timing: what the test process has held at most. Collecting
+// a program's endless output would take gigabytes before the run limit.
+void expect_memory_bounded()
+{
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    const long most_kib = 8 * static_cast<long>(sudoku_test::output_limit >> 10);
+    EXPECT_LT(usage.ru_maxrss, most_kib) << "KiB held at most";
+}
+
+class NeverEnds : public ::testing::TestWithParam<Input> {};
+
+TEST_P(NeverEnds, FailsARunAtItsLimit)
+{
+    const sudoku_test::ScratchDir dir;
+    expect_run_failure(
+        [&] {
+            sudoku_test::run(NEVER_ENDS, {"never_ends"}, more_than_a_pipe_holds, GetParam(),
+                dir.path(), short_limit);
+        },
+        GetParam() == Input::pipe ? "did not read its input within 0.5 s"
+                                  : "did not end within 0.5 s");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, NeverEnds, ::testing::Values(Input::file, Input::pipe), sudoku_test::ParamName());
+
+TEST(NeverEnds, FailsASessionAtItsLimit)
+{
+    const sudoku_test::ScratchDir dir;
+    sudoku_test::Session feeding(NEVER_ENDS, {"never_ends"}, Input::pipe, dir.path(), short_limit);
+    expect_run_failure([&] { feeding.send(more_than_a_pipe_holds); }, "did not read its input");
+
+    sudoku_test::Session reading(NEVER_ENDS, {"never_ends"}, Input::pipe, dir.path(), short_limit);
+    expect_run_failure([&] { reading.read_until("command: "); }, "did not write \"command: \"");
+
+    sudoku_test::Session waiting(NEVER_ENDS, {"never_ends"}, Input::pipe, dir.path(), short_limit);
+    expect_run_failure([&] { waiting.wait(); }, "did not end");
+}
+
+TEST(WritesForever, FailsARunPastTheOutputLimit)
+{
+    const sudoku_test::ScratchDir dir;
+    expect_run_failure(
+        [&] { sudoku_test::run(WRITES_FOREVER, {"writes_forever"}, "", Input::file, dir.path()); },
+        "wrote more than 64 MiB to a file");
+    expect_memory_bounded();
+}
+
+TEST(WritesForever, FailsASessionPastTheOutputLimit)
+{
+    const sudoku_test::ScratchDir dir;
+    sudoku_test::Session session(WRITES_FOREVER, {"writes_forever"}, Input::pipe, dir.path());
+    expect_run_failure([&] { session.read_rest(); }, "wrote more than 64 MiB of output");
+    expect_memory_bounded();
+}
+
+pid_t pidfd_open(pid_t pid)
+{
+    // Through syscall(): glibc 2.36 declares pidfd_open without C linkage.
+    return static_cast<pid_t>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+// The process id that never_ends wrote to the file at path, once it is there.
+pid_t written_pid(const std::string &path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + sudoku_test::run_limit;
+    pid_t pid = 0;
+    while (!(std::ifstream(path) >> pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return pid;
+}
+
+// True once the process behind the pidfd has ended, or false if it is still
+// there after the run limit.
+bool ends(int pidfd)
+{
+    pollfd ended{pidfd, POLLIN, 0};
+    const int limit_ms = static_cast<int>(sudoku_test::run_limit.count());
+    int ready = 0;
+    while ((ready = poll(&ended, 1, limit_ms)) == -1 && errno == EINTR) {
+    }
+    return ready == 1;
+}
+
+enum class Started { directly, under_strace };
+
+void PrintTo(Started how, std::ostream *os)
+{
+    *os << (how == Started::directly ? "directly" : "under_strace");
+}
+
+class KilledTestProcess : public ::testing::TestWithParam<Started> {};
+
+// A test process killed while it waits for a program (by an outer timeout,
+// the OOM killer, Ctrl-C) takes the program, and all it started, with it.
+TEST_P(KilledTestProcess, LeavesNoProgramRunning)
+{
+    const sudoku_test::ScratchDir dir;
+    const std::vector<std::string> never_ends{NEVER_ENDS, "pid"};
+    const bool traced = GetParam() == Started::under_strace;
+    const pid_t test_process = fork();
+    ASSERT_NE(test_process, -1);
+    if (test_process == 0) {
+        try {
+            sudoku_test::run(traced ? STRACE : NEVER_ENDS,
+                traced ? sudoku_test::under_strace({"-o", "/dev/null"}, never_ends) : never_ends,
+                "", Input::pipe, dir.path());
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    const pid_t program = written_pid(dir.path() + "/pid");
+    const int program_ended = program > 0 ? pidfd_open(program) : -1;
+    const int group_leader_ended = program > 0 ? pidfd_open(getpgid(program)) : -1;
+    kill(test_process, SIGKILL);
+    waitpid(test_process, nullptr, 0);
+
+    ASSERT_NE(program_ended, -1) << "never_ends did not start";
+    ASSERT_NE(group_leader_ended, -1);
+    EXPECT_TRUE(ends(program_ended));
+    EXPECT_TRUE(ends(group_leader_ended));
+    close(program_ended);
+    close(group_leader_ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, KilledTestProcess,
+    ::testing::Values(Started::directly, Started::under_strace), sudoku_test::ParamName());
 
 } // namespace

@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
-#include <stdexcept>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace sudoku_test {
@@ -46,6 +49,29 @@ void fail(const char *what)
     return true;
 }();
 
+std::string seconds(std::chrono::milliseconds limit)
+{
+    std::ostringstream text;
+    text << static_cast<double>(limit.count()) / 1000 << " s";
+    return text.str();
+}
+
+std::string mebibytes(std::size_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+// poll() on fds until one is ready or timeout_ms has passed; returns how many
+// are ready, 0 for the timeout.
+int await(pollfd *fds, nfds_t count, int timeout_ms)
+{
+    int ready = 0;
+    while ((ready = poll(fds, count, timeout_ms)) == -1)
+        if (errno != EINTR)
+            fail("poll");
+    return ready;
+}
+
 std::vector<char *> c_argv(const std::vector<std::string> &argv)
 {
     std::vector<char *> result;
@@ -65,13 +91,24 @@ bool give(int fd, int stream)
     return dup2(fd, stream) != -1;
 }
 
-[[noreturn]] void exec_child(const std::string &binary, const std::vector<std::string> &argv,
-    const std::string &dir, Streams streams, int err)
+bool limit_resource(int resource, rlim_t most)
 {
+    const rlimit limit{most, most};
+    return setrlimit(resource, &limit) == 0;
+}
+
+[[noreturn]] void exec_child(const std::string &binary, const std::vector<std::string> &argv,
+    const std::string &dir, Streams streams, int err, pid_t test_process)
+{
+    // Dies with the test process; if that has already gone, at once.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) == -1 || getppid() != test_process)
+        _exit(126);
     std::signal(SIGPIPE, streams.sigpipe_ignored ? SIG_IGN : SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
     // A group of its own, so that what it starts (strace's tracee) is
-    // killed with it.
-    if (setpgid(0, 0) == -1 || !give(streams.in, STDIN_FILENO) ||
+    // killed with it. No core files: a crash is reported by its status.
+    if (setpgid(0, 0) == -1 || !limit_resource(RLIMIT_FSIZE, output_limit) ||
+        !limit_resource(RLIMIT_CORE, 0) || !give(streams.in, STDIN_FILENO) ||
         !give(streams.out, STDOUT_FILENO) || !give(err, STDERR_FILENO) || chdir(dir.c_str()) == -1)
         _exit(126);
     std::vector<char *> args = c_argv(argv);
@@ -79,42 +116,25 @@ bool give(int fd, int stream)
     _exit(127);
 }
 
-pid_t start(const std::string &binary, const std::vector<std::string> &argv, const std::string &dir,
-    Streams streams, int err)
-{
-    const pid_t pid = fork();
-    if (pid == -1)
-        fail("fork");
-    if (pid == 0)
-        exec_child(binary, argv, dir, streams, err);
-    return pid;
-}
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : owned(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
 
-void kill_group(pid_t pid)
-{
-    kill(-pid, SIGKILL);
-}
+    int get() const { return owned; }
+    void reset()
+    {
+        if (owned != -1)
+            close(owned);
+        owned = -1;
+    }
 
-// A program that outlives run_limit_seconds is killed with its group, so
-// that a hung program fails the test instead of stopping it for ever.
-int wait_for(pid_t pid)
-{
-    // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open
-    // without C linkage, so C++ cannot link it.
-    const auto exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (exited == -1)
-        fail("pidfd_open");
-    pollfd ready{exited, POLLIN, 0};
-    const int limit_ms = static_cast<int>(run_limit_seconds * 1000);
-    if (poll(&ready, 1, limit_ms) == 0)
-        kill_group(pid);
-    close(exited);
-    int raw = 0;
-    while (waitpid(pid, &raw, 0) == -1)
-        if (errno != EINTR)
-            fail("waitpid");
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
+private:
+    int owned;
+};
 
 // An unnamed temporary file, closed on exec like every descriptor here.
 int scratch_fd()
@@ -137,14 +157,35 @@ std::string read_all(int fd)
     return read_to_end(fd);
 }
 
-// EPIPE means that the program quit before it read everything, which is
-// for the test to judge; any other failure is the harness's own.
 void write_all(int fd, const std::string &bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
         if (put == -1 && errno == EINTR)
+            continue;
+        if (put == -1)
+            fail("write");
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+// Writes bytes to the program's input as fast as it reads them, and stops
+// early when it quits: EPIPE, or the program's end, is for the test to
+// judge. A program that stops reading is killed at its run limit.
+void feed(Child &child, int fd, const std::string &bytes)
+{
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == -1)
+        fail("fcntl O_NONBLOCK");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        pollfd ready[] = {{fd, POLLOUT, 0}, {child.exited_fd(), POLLIN, 0}};
+        if (await(ready, 2, child.left_ms()) == 0)
+            child.time_out("read its input");
+        if (ready[1].revents != 0)
+            return;
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put == -1 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (put == -1 && errno == EPIPE)
             return;
@@ -154,7 +195,101 @@ void write_all(int fd, const std::string &bytes)
     }
 }
 
+// The open call that the process pid is asleep in, if any: the path it
+// opens, read from its memory. Empty when it is running or asleep in
+// anything else.
+std::string path_being_opened(pid_t pid)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream syscall_file(proc + "/syscall");
+    long number = -1;
+    unsigned long directory = 0;
+    unsigned long path_address = 0;
+    if (!(syscall_file >> number >> std::hex >> directory >> path_address) ||
+        number != SYS_openat)
+        return "";
+    const Descriptor memory(open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC));
+    if (memory.get() == -1)
+        fail("open /proc/PID/mem");
+    char path[4096] = {};
+    if (pread(memory.get(), path, sizeof path - 1, static_cast<off_t>(path_address)) <= 0)
+        return "";
+    return path;
+}
+
 } // namespace
+
+Child::Child(const std::string &binary, const std::vector<std::string> &argv,
+    const std::string &dir, Streams streams, int err, std::chrono::milliseconds limit)
+    : allowed(limit), deadline(std::chrono::steady_clock::now() + limit)
+{
+    const pid_t test_process = getpid();
+    id = fork();
+    if (id == -1)
+        fail("fork");
+    if (id == 0)
+        exec_child(binary, argv, dir, streams, err, test_process);
+    // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open
+    // without C linkage, so C++ cannot link it.
+    exited = static_cast<int>(syscall(SYS_pidfd_open, id, 0));
+    if (exited == -1) {
+        kill(id, SIGKILL);
+        reap();
+        fail("pidfd_open");
+    }
+}
+
+Child::~Child()
+{
+    if (!reaped) {
+        kill(-id, SIGKILL);
+        reap();
+    }
+    close(exited);
+}
+
+int Child::left_ms() const
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+void Child::kill_and_fail(const std::string &why)
+{
+    kill(-id, SIGKILL);
+    reap();
+    throw RunFailure("the program " + why + ", and was killed");
+}
+
+void Child::time_out(const std::string &undone)
+{
+    kill_and_fail("did not " + undone + " within " + seconds(allowed));
+}
+
+int Child::wait()
+{
+    pollfd ended{exited, POLLIN, 0};
+    if (await(&ended, 1, left_ms()) == 0)
+        time_out("end");
+    // Whatever the program started and left behind dies with it.
+    kill(-id, SIGKILL);
+    const int status = reap();
+    if (status == 128 + SIGXFSZ)
+        throw RunFailure("the program wrote more than " + mebibytes(output_limit) +
+            " to a file, and was killed");
+    return status;
+}
+
+int Child::reap()
+{
+    reaped = true;
+    int raw = 0;
+    while (waitpid(id, &raw, 0) == -1)
+        if (errno != EINTR)
+            fail("waitpid");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
 
 std::string read_to_end(int fd)
 {
@@ -177,49 +312,44 @@ Pipe make_pipe()
 }
 
 Outcome run(const std::string &binary, const std::vector<std::string> &argv,
-    const std::string &input, Input how, const std::string &dir)
+    const std::string &input, Input how, const std::string &dir, std::chrono::milliseconds limit)
 {
     if (how == Input::terminal)
         throw std::invalid_argument("run() gives standard input as a file or a pipe");
-    const int out = scratch_fd();
-    const int err = scratch_fd();
-    int in = -1;
-    int feed = -1;
+    const Descriptor out(scratch_fd());
+    const Descriptor err(scratch_fd());
+    // A file holds all of the input from the start; a pipe is fed as the
+    // program reads it.
+    const Pipe ends = how == Input::pipe ? make_pipe() : Pipe{scratch_fd(), -1};
+    Descriptor in(ends.read_end);
+    Descriptor feeding(ends.write_end);
     if (how == Input::file) {
-        in = scratch_fd();
-        write_all(in, input);
-        if (lseek(in, 0, SEEK_SET) == -1)
+        write_all(in.get(), input);
+        if (lseek(in.get(), 0, SEEK_SET) == -1)
             fail("lseek test input");
-    } else {
-        const Pipe feeding = make_pipe();
-        in = feeding.read_end;
-        feed = feeding.write_end;
     }
 
-    const pid_t pid = start(binary, argv, dir, {in, out, false}, err);
-    close(in);
-    if (feed != -1) {
-        write_all(feed, input);
-        close(feed);
+    Child child(binary, argv, dir, {in.get(), out.get(), false}, err.get(), limit);
+    in.reset();
+    if (how == Input::pipe) {
+        feed(child, feeding.get(), input);
+        feeding.reset();
     }
     Outcome outcome{};
-    outcome.status = wait_for(pid);
-    outcome.out = read_all(out);
-    outcome.err = read_all(err);
-    close(out);
-    close(err);
+    outcome.status = child.wait();
+    outcome.out = read_all(out.get());
+    outcome.err = read_all(err.get());
     return outcome;
 }
 
 Outcome run_with(const std::string &binary, const std::vector<std::string> &argv, Streams streams,
-    const std::string &dir)
+    const std::string &dir, std::chrono::milliseconds limit)
 {
-    const int err = scratch_fd();
-    const pid_t pid = start(binary, argv, dir, streams, err);
+    const Descriptor err(scratch_fd());
+    Child child(binary, argv, dir, streams, err.get(), limit);
     Outcome outcome{};
-    outcome.status = wait_for(pid);
-    outcome.err = read_all(err);
-    close(err);
+    outcome.status = child.wait();
+    outcome.err = read_all(err.get());
     return outcome;
 }
 
@@ -232,7 +362,8 @@ std::vector<std::string> under_strace(
     command.insert(command.end(),
         {"-E",
             std::string("ASAN_OPTIONS=") + (asan_options != nullptr ? asan_options : "") +
-                ":detect_leaks=0"});
+                ":detect_leaks=0",
+            DIES_WITH_TRACER});
     command.insert(command.end(), program.begin(), program.end());
     return command;
 }
@@ -246,7 +377,7 @@ std::size_t stdio_buffer_size(const std::string &path)
 }
 
 Session::Session(const std::string &binary, const std::vector<std::string> &argv, Input how,
-    const std::string &dir)
+    const std::string &dir, std::chrono::milliseconds limit)
 {
     if (how == Input::file)
         throw std::invalid_argument("a Session gives standard input as a pipe or a terminal");
@@ -268,17 +399,14 @@ Session::Session(const std::string &binary, const std::vector<std::string> &argv
     output_fd = output.read_end;
     error_fd = scratch_fd();
 
-    pid = start(binary, argv, dir, {in, output.write_end, false}, error_fd);
+    child.emplace(binary, argv, dir, Streams{in, output.write_end, false}, error_fd, limit);
     close(in);
     close(output.write_end);
 }
 
 Session::~Session()
 {
-    if (!ended) {
-        kill_group(pid);
-        wait_for(pid);
-    }
+    child.reset();
     if (input_fd != -1)
         close(input_fd);
     close(output_fd);
@@ -287,40 +415,57 @@ Session::~Session()
 
 void Session::send(const std::string &bytes)
 {
-    write_all(input_fd, bytes);
+    feed(*child, input_fd, bytes);
 }
 
-bool Session::read_some(std::string &seen, std::chrono::steady_clock::time_point deadline)
+// Adds what the program wrote next to seen; false once its output has
+// ended. Waits for awaited until the run limit, or with awaited empty, not
+// at all, and is then false when nothing was ready.
+bool Session::read_some(std::string &seen, const std::string &awaited)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
     pollfd ready{output_fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
-        return false;
-    char chunk[4096];
+    if (await(&ready, 1, awaited.empty() ? 0 : child->left_ms()) == 0) {
+        if (awaited.empty())
+            return false;
+        const std::size_t shown = std::min<std::size_t>(seen.size(), 200);
+        child->time_out("write " + awaited + " (it wrote " + std::to_string(seen.size()) +
+            " bytes, ending \"" + seen.substr(seen.size() - shown) + "\")");
+    }
+    char chunk[65536];
     const ssize_t got = read(output_fd, chunk, sizeof chunk);
-    if (got <= 0)
+    if (got == -1)
+        fail("read");
+    if (got == 0)
         return false;
+    collected += static_cast<std::size_t>(got);
+    if (collected > output_limit)
+        child->kill_and_fail("wrote more than " + mebibytes(output_limit) + " of output");
     seen.append(chunk, static_cast<std::size_t>(got));
     return true;
 }
 
-std::string Session::read_until(const std::string &suffix, std::chrono::milliseconds timeout)
+std::string Session::read_until(const std::string &suffix)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string seen;
     while ((seen.size() < suffix.size() ||
                seen.compare(seen.size() - suffix.size(), suffix.size(), suffix) != 0) &&
-        read_some(seen, deadline)) {
+        read_some(seen, "\"" + suffix + "\"")) {
     }
     return seen;
 }
 
-std::string Session::read_rest(std::chrono::milliseconds timeout)
+std::string Session::read_rest()
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string seen;
-    while (read_some(seen, deadline)) {
+    while (read_some(seen, "the end of its output")) {
+    }
+    return seen;
+}
+
+std::string Session::read_ready()
+{
+    std::string seen;
+    while (read_some(seen, "")) {
     }
     return seen;
 }
@@ -337,15 +482,37 @@ void Session::close_input()
     input_fd = -1;
 }
 
+void Session::await_blocked_opening(const std::string &path)
+{
+    while (path_being_opened(child->pid()) != path) {
+        if (child->left_ms() == 0)
+            child->time_out("wait opening " + path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 int Session::wait()
 {
-    ended = true;
-    return wait_for(pid);
+    return child->wait();
 }
 
 std::string Session::errors() const
 {
     return read_all(error_fd);
+}
+
+int open_fifo_writer(const std::string &path, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int fd = -1;
+    while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) == -1) {
+        if (errno != ENXIO)
+            fail(("open " + path).c_str());
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw RunFailure("no reader opened " + path + " within " + seconds(limit));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return fd;
 }
 
 ScratchDir::ScratchDir()
@@ -374,12 +541,10 @@ void ScratchDir::write(const std::string &name, const std::string &content) cons
 
 std::string ScratchDir::read(const std::string &name) const
 {
-    const int fd = open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd == -1)
+    const Descriptor file(open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() == -1)
         fail(("open " + name).c_str());
-    std::string content = read_all(fd);
-    close(fd);
-    return content;
+    return read_all(file.get());
 }
 
 } // namespace sudoku_test

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -12,10 +14,23 @@ namespace sudoku_test {
 // What the program's standard input is.
 enum class Input { file, pipe, terminal };
 
-// A program started by any helper here gets only the three standard streams,
-// and is killed by SIGKILL (status 128 + 9), with any process it started,
-// when waiting for it takes longer than this.
-constexpr unsigned run_limit_seconds = 10;
+// A program started by any helper here gets only the three standard streams
+// and is bounded, so that a faulty one fails its test instead of hanging the
+// suite, filling the memory or outliving it:
+// - Everything the test does with it, from its start (feeding its input,
+//   reading its output, waiting for it), counts against one limit, after
+//   which it is killed by SIGKILL with its process group.
+// - A file it writes cannot grow past output_limit: the system then ends it
+//   with SIGXFSZ. A Session collects at most output_limit bytes of output.
+// - It dies by SIGKILL when the test process ends, however that ends.
+constexpr std::chrono::milliseconds run_limit = std::chrono::seconds(10);
+constexpr std::size_t output_limit = std::size_t{64} << 20;
+
+// Thrown when a program passes a bound, once it and its group are killed.
+class RunFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct Outcome {
     std::string out;
@@ -27,7 +42,8 @@ struct Outcome {
 // its standard input a regular file or a pipe (and nothing else) holding
 // exactly the bytes of input, and waits for it.
 Outcome run(const std::string &binary, const std::vector<std::string> &argv,
-    const std::string &input, Input how, const std::string &dir);
+    const std::string &input, Input how, const std::string &dir,
+    std::chrono::milliseconds limit = run_limit);
 
 struct Pipe {
     int read_end;
@@ -52,12 +68,14 @@ struct Streams {
 // Runs binary as run() does, but with these streams. The outcome's out is
 // empty: what the program wrote went wherever streams.out leads.
 Outcome run_with(const std::string &binary, const std::vector<std::string> &argv, Streams streams,
-    const std::string &dir);
+    const std::string &dir, std::chrono::milliseconds limit = run_limit);
 
 // The argument vector that runs program (its argv, argv[0] the path to run)
 // under strace with the options given: which calls to trace, where the trace
-// goes, what faults to inject. LeakSanitizer is turned off in the program:
-// it stops the world with ptrace, which a traced process cannot do.
+// goes, what faults to inject. The program is started through a helper that
+// makes it die with strace, which would otherwise leave it running when it
+// is killed. LeakSanitizer is turned off in the program: it stops the world
+// with ptrace, which a traced process cannot do.
 std::vector<std::string> under_strace(
     const std::vector<std::string> &options, const std::vector<std::string> &program);
 
@@ -65,38 +83,80 @@ std::vector<std::string> under_strace(
 // at most BUFSIZ. Reads and writes of such a file go in blocks of this size.
 std::size_t stdio_buffer_size(const std::string &path);
 
+// A started program, the leader of its own process group, and its run
+// limit, which counts from its start. Unless it was waited for, it is
+// killed with its group and reaped when this goes.
+class Child {
+public:
+    Child(const std::string &binary, const std::vector<std::string> &argv, const std::string &dir,
+        Streams streams, int err, std::chrono::milliseconds limit);
+    ~Child();
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+    // Waits for the program to end, kills what it left in its group, and
+    // returns its status.
+    int wait();
+    // Kill the program with its group and throw RunFailure, saying why, or
+    // what it did not do within its run limit.
+    [[noreturn]] void kill_and_fail(const std::string &why);
+    [[noreturn]] void time_out(const std::string &undone);
+    // Milliseconds left of the run limit, for poll(); 0 once it has passed.
+    int left_ms() const;
+    // Readable once the program has ended.
+    int exited_fd() const { return exited; }
+    pid_t pid() const { return id; }
+
+private:
+    int reap();
+
+    std::chrono::milliseconds allowed;
+    std::chrono::steady_clock::time_point deadline;
+    pid_t id = -1;
+    int exited = -1;
+    bool reaped = false;
+};
+
 // A program driven line by line, as a front end would drive it, through a
 // pipe or a terminal (and nothing else).
 class Session {
 public:
     Session(const std::string &binary, const std::vector<std::string> &argv, Input how,
-        const std::string &dir);
+        const std::string &dir, std::chrono::milliseconds limit = run_limit);
     ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
     void send(const std::string &bytes);
-    // Everything written to standard output until it ends with suffix;
-    // what came so far if that takes longer than timeout or output ends.
-    std::string read_until(
-        const std::string &suffix, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Everything written to standard output until it ends with suffix, or
+    // until output ends.
+    std::string read_until(const std::string &suffix);
     // Everything left until standard output is closed.
-    std::string read_rest(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::string read_rest();
+    // What standard output holds now, without waiting for more.
+    std::string read_ready();
     void close_input();
+    // Returns once the program is asleep opening the file path (a name in
+    // its folder), as it is on a FIFO without a writer.
+    void await_blocked_opening(const std::string &path);
     int wait();
     // What the program wrote to standard error; read it after wait().
     std::string errors() const;
 
 private:
-    bool read_some(std::string &seen, std::chrono::steady_clock::time_point deadline);
+    bool read_some(std::string &seen, const std::string &awaited);
 
-    pid_t pid = -1;
+    std::optional<Child> child;
     int input_fd = -1;
     int output_fd = -1;
     int error_fd = -1;
     bool on_terminal = false;
-    bool ended = false;
+    std::size_t collected = 0;
 };
+
+// Opens the FIFO at path for writing without waiting for a reader, trying
+// again until one has it open, or failing once limit has passed.
+int open_fifo_writer(const std::string &path, std::chrono::milliseconds limit = run_limit);
 
 // A fresh folder, removed with everything in it when the object goes.
 class ScratchDir {

@@ -2,8 +2,6 @@
 // and the exit status, with standard input both a regular file and a pipe.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -25,11 +23,6 @@ std::string cannot_read(const std::string &path)
     return "./sudoku: Cannot read file " + path + "\n";
 }
 
-std::string repeat(std::size_t count, char c)
-{
-    return std::string(count, c);
-}
-
 struct Case {
     const char *name;
     std::vector<std::string> args; // after argv[0], which is "./sudoku"
@@ -38,7 +31,7 @@ struct Case {
     int status;
 };
 
-const std::string long_line = repeat(100000, 'z');
+const std::string long_line = std::string(100000, 'z');
 
 const Case cases[] = {
     // The command line.
@@ -89,14 +82,14 @@ const Case cases[] = {
     // Lines longer than the stored eight characters.
     {"eight_characters", {"board.txt"}, "bcdfghjk\n", prompt + unknown("bcdfghjk") + prompt, 0},
     {"nine_characters", {"board.txt"}, "bcdfghjkl\n", prompt + unknown("bcdfghjk") + prompt, 0},
-    {"twelve_echoed", {"-e", "board.txt"}, repeat(12, 'z') + "\n",
-        prompt + repeat(12, 'z') + "\n" + unknown(repeat(8, 'z')) + prompt, 0},
+    {"twelve_echoed", {"-e", "board.txt"}, std::string(12, 'z') + "\n",
+        prompt + std::string(12, 'z') + "\n" + unknown(std::string(8, 'z')) + prompt, 0},
     {"shorter_line_after_longer", {"board.txt"}, "bcdfghjklm\nxy\n",
         prompt + unknown("bcdfghjk") + prompt + unknown("xy") + prompt, 0},
     {"very_long_line_echoed", {"-e", "board.txt"}, long_line + "\nq\n",
-        prompt + long_line + "\n" + unknown(repeat(8, 'z')) + prompt + "q\n", 0},
+        prompt + long_line + "\n" + unknown(std::string(8, 'z')) + prompt + "q\n", 0},
     {"very_long_line_without_newline", {"board.txt"}, long_line,
-        prompt + unknown(repeat(8, 'z')) + prompt, 0},
+        prompt + unknown(std::string(8, 'z')) + prompt, 0},
     {"quit_after_long_line", {"board.txt"}, "p" + long_line + "\nq" + long_line, prompt + prompt,
         0},
 
@@ -123,17 +116,15 @@ void PrintTo(const Case &test, std::ostream *os)
     *os << test.name;
 }
 
-class Program : public ::testing::TestWithParam<std::tuple<Case, Input>> {
+class Program : public sudoku_test::BoardFolder,
+                public ::testing::WithParamInterface<std::tuple<Case, Input>> {
 protected:
     void SetUp() override
     {
-        dir.write("board.txt", sudoku_test::board);
         dir.write("empty.txt", "");
         dir.write("%s%n.txt", "000000000\n");
         std::filesystem::copy_file(SAMPLE_BOARD, dir.path() + "/sample.txt");
     }
-
-    sudoku_test::ScratchDir dir;
 };
 
 TEST_P(Program, WritesExactlyTheExpectedOutput)
@@ -147,17 +138,13 @@ TEST_P(Program, WritesExactlyTheExpectedOutput)
     EXPECT_EQ(outcome.status, test.status);
 }
 
-std::string case_name(const ::testing::TestParamInfo<std::tuple<Case, Input>> &info)
-{
-    const auto &[test, how] = info.param;
-    return std::string(test.name) + "_from_" + sudoku_test::name(how);
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, Program,
     ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(Input::file, Input::pipe)),
-    case_name);
+    sudoku_test::ParamName());
 
 // Opening a FIFO waits for a writer; a board file is opened like any other.
+// The program is seen asleep in that open before anyone writes, so nothing
+// here depends on how fast it starts.
 TEST(BoardFile, FifoWaitsForAWriter)
 {
     const sudoku_test::ScratchDir dir;
@@ -166,9 +153,9 @@ TEST(BoardFile, FifoWaitsForAWriter)
     sudoku_test::Session session(
         SUDOKU_BINARY, sudoku_test::sudoku_argv({"board.fifo"}), Input::pipe, dir.path());
 
-    EXPECT_EQ(session.read_until(prompt, std::chrono::milliseconds(200)), "");
-    const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_NE(writer, -1);
+    session.await_blocked_opening("board.fifo");
+    EXPECT_EQ(session.read_ready(), "");
+    const int writer = sudoku_test::open_fifo_writer(fifo);
     EXPECT_EQ(session.read_until(prompt), prompt);
     close(writer);
     session.send("x\n");

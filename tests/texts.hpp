@@ -1,8 +1,11 @@
 #ifndef SUDOKU_TESTS_TEXTS_HPP
 #define SUDOKU_TESTS_TEXTS_HPP
 
-// The texts that the tests give the program and expect from it, and the
-// names of the kinds of standard input, in one place.
+// The texts that the tests give the program and expect from it, the folder
+// with the board file, and the names of test parameters, in one place.
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,23 +41,49 @@ inline std::string usage(const std::string &prog)
         "\tfile The file with the initial board\n";
 }
 
-inline std::string name(Input how)
-{
-    switch (how) {
-    case Input::file:
-        return "file";
-    case Input::pipe:
-        return "pipe";
-    case Input::terminal:
-        return "terminal";
-    }
-    return "unknown";
-}
+// A fresh folder for a test's runs, holding the board file board.txt.
+class BoardFolder : public ::testing::Test {
+protected:
+    BoardFolder() { dir.write("board.txt", board); }
+
+    ScratchDir dir;
+};
 
 inline void PrintTo(Input how, std::ostream *os)
 {
-    *os << name(how);
+    switch (how) {
+    case Input::file:
+        *os << "file";
+        return;
+    case Input::pipe:
+        *os << "pipe";
+        return;
+    case Input::terminal:
+        *os << "terminal";
+        return;
+    }
 }
+
+// Names each case of a parameterised test after its parameter as GoogleTest
+// prints it (through the PrintTo beside the parameter's type), in the
+// letters, digits and underscores that a test name may hold: the parameter
+// (echoed_line, file) names the case echoed_line_file.
+struct ParamName {
+    template <class Param>
+    std::string operator()(const ::testing::TestParamInfo<Param> &info) const
+    {
+        std::string name;
+        for (const char c : ::testing::PrintToString(info.param)) {
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0)
+                name += c;
+            else if (!name.empty() && name.back() != '_')
+                name += '_';
+        }
+        if (!name.empty() && name.back() == '_')
+            name.pop_back();
+        return name;
+    }
+};
 
 } // namespace sudoku_test
 
