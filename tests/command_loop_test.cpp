@@ -54,13 +54,10 @@ void PrintTo(const Case &test, std::ostream *os)
     *os << test.name;
 }
 
-class CommandLoop : public ::testing::TestWithParam<Case> {};
+class CommandLoop : public sudoku_test::BoardFolder, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(CommandLoop, CallsThePuzzleModuleAndReportsItsStatus)
 {
-    const sudoku_test::ScratchDir dir;
-    dir.write("board.txt", sudoku_test::board);
-
     const sudoku_test::Outcome outcome = sudoku_test::run(
         SUDOKU_PROBE, {"sudoku", "board.txt"}, GetParam().input, Input::pipe, dir.path());
 
@@ -69,7 +66,6 @@ TEST_P(CommandLoop, CallsThePuzzleModuleAndReportsItsStatus)
     EXPECT_EQ(outcome.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLoop, ::testing::ValuesIn(cases),
-    [](const ::testing::TestParamInfo<Case> &test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLoop, ::testing::ValuesIn(cases), sudoku_test::ParamName());
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -86,6 +87,19 @@ int pipe_holding(const std::string &input, int flags, Writer writer, Descriptors
 enum class Source { file, pipe, closed, directory, drained_nonblocking_pipe };
 enum class Sink { file, closed, full_device, pipe_without_reader };
 
+void PrintTo(Source source, std::ostream *os)
+{
+    constexpr const char *names[] = {
+        "file", "pipe", "closed", "directory", "drained_nonblocking_pipe"};
+    *os << names[static_cast<int>(source)];
+}
+
+void PrintTo(Sink sink, std::ostream *os)
+{
+    constexpr const char *names[] = {"file", "closed", "full_device", "pipe_without_reader"};
+    *os << names[static_cast<int>(sink)];
+}
+
 int open_source(
     Source source, const std::string &input, const sudoku_test::ScratchDir &dir, Descriptors &fds)
 {
@@ -124,91 +138,122 @@ int open_sink(Sink sink, const sudoku_test::ScratchDir &dir, Descriptors &fds)
     throw std::invalid_argument("no such sink");
 }
 
-struct Case {
+const std::vector<std::string> board_only = {"board.txt"};
+
+class StreamTest : public sudoku_test::BoardFolder {
+protected:
+    Descriptors fds;
+};
+
+// Standard input that fails, with standard output a file that shows what
+// came before the failure.
+struct InputCase {
+    const char *name;
+    Source source;
+    std::string input;
+    std::string out;
+    int status;
+};
+
+const InputCase input_cases[] = {
+    {"healthy_streams", Source::file, "x\nq\n", prompt + unknown("x") + prompt, 0},
+    {"input_closed", Source::closed, "", prompt + cannot_read_input, 1},
+    {"input_a_directory", Source::directory, "", prompt + cannot_read_input, 1},
+    {"input_would_block", Source::drained_nonblocking_pipe, "x\n",
+        prompt + unknown("x") + prompt + cannot_read_input, 1},
+};
+
+void PrintTo(const InputCase &test, std::ostream *os)
+{
+    *os << test.name;
+}
+
+class BrokenInput : public StreamTest, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(BrokenInput, IsReportedAfterWhatCameBefore)
+{
+    const InputCase &test = GetParam();
+    const sudoku_test::Streams streams{
+        open_source(test.source, test.input, dir, fds), output_file(dir, fds), false};
+
+    const sudoku_test::Outcome outcome =
+        sudoku_test::run_with(SUDOKU_BINARY, sudoku_argv(board_only), streams, dir.path());
+
+    EXPECT_EQ(dir.read("output"), test.out);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, test.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenInput, ::testing::ValuesIn(input_cases), sudoku_test::ParamName());
+
+// Standard output that cannot be written: whatever the program wrote is
+// lost, and only standard error and the status can tell.
+struct OutputCase {
     const char *name;
     std::vector<std::string> args; // after argv[0], which is "./sudoku"
     Source source;
     Sink sink;
     bool sigpipe_ignored;
     std::string input;
-    std::string out; // what reaches the output, when it is a file
     std::string err;
     int status;
 };
 
-const std::vector<std::string> board_only = {"board.txt"};
-
-const Case cases[] = {
-    {"healthy_streams", board_only, Source::file, Sink::file, false, "x\nq\n",
-        prompt + unknown("x") + prompt, "", 0},
-
-    {"output_full_after_quit", board_only, Source::file, Sink::full_device, false, "x\nq\n", "",
+const OutputCase output_cases[] = {
+    {"output_full_after_quit", board_only, Source::file, Sink::full_device, false, "x\nq\n",
         cannot_write_output, 1},
-    {"output_full_at_end_of_input", board_only, Source::file, Sink::full_device, false, "x", "",
+    {"output_full_at_end_of_input", board_only, Source::file, Sink::full_device, false, "x",
         cannot_write_output, 1},
-    {"output_closed", board_only, Source::file, Sink::closed, false, "x\nq\n", "",
-        cannot_write_output, 1},
+    {"output_closed", board_only, Source::file, Sink::closed, false, "x\nq\n", cannot_write_output,
+        1},
     {"output_pipe_without_reader_sigpipe_ignored", board_only, Source::file,
-        Sink::pipe_without_reader, true, "x\nq\n", "", cannot_write_output, 1},
+        Sink::pipe_without_reader, true, "x\nq\n", cannot_write_output, 1},
     // With SIGPIPE at its default the system ends the program.
     {"output_pipe_without_reader", board_only, Source::file, Sink::pipe_without_reader, false,
-        "x\nq\n", "", "", 128 + SIGPIPE},
+        "x\nq\n", "", 128 + SIGPIPE},
 
     // The messages of a bad start go the way of all output, lost or not.
-    {"usage_to_full_output", {}, Source::file, Sink::full_device, false, "q\n", "", "", 1},
+    {"usage_to_full_output", {}, Source::file, Sink::full_device, false, "q\n", "", 1},
     {"cannot_read_file_to_full_output", {"missing.txt"}, Source::file, Sink::full_device, false,
-        "q\n", "", "", 1},
+        "q\n", "", 1},
 
-    {"input_closed", board_only, Source::closed, Sink::file, false, "", prompt + cannot_read_input,
-        "", 1},
-    {"input_a_directory", board_only, Source::directory, Sink::file, false, "",
-        prompt + cannot_read_input, "", 1},
-    {"input_would_block", board_only, Source::drained_nonblocking_pipe, Sink::file, false, "x\n",
-        prompt + unknown("x") + prompt + cannot_read_input, "", 1},
-
-    {"input_closed_and_output_full", board_only, Source::closed, Sink::full_device, false, "", "",
+    {"input_closed_and_output_full", board_only, Source::closed, Sink::full_device, false, "",
         cannot_write_output, 1},
 };
 
-void PrintTo(const Case &test, std::ostream *os)
+void PrintTo(const OutputCase &test, std::ostream *os)
 {
     *os << test.name;
 }
 
-class BrokenStream : public ::testing::TestWithParam<Case> {};
+class BrokenOutput : public StreamTest, public ::testing::WithParamInterface<OutputCase> {};
 
-TEST_P(BrokenStream, FailsWithAMessageWhereItCanBeSeen)
+TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
 {
-    const Case &test = GetParam();
-    const sudoku_test::ScratchDir dir;
-    dir.write("board.txt", sudoku_test::board);
-    Descriptors fds;
+    const OutputCase &test = GetParam();
     const sudoku_test::Streams streams{open_source(test.source, test.input, dir, fds),
         open_sink(test.sink, dir, fds), test.sigpipe_ignored};
 
     const sudoku_test::Outcome outcome =
         sudoku_test::run_with(SUDOKU_BINARY, sudoku_argv(test.args), streams, dir.path());
 
-    EXPECT_EQ(test.sink == Sink::file ? dir.read("output") : "", test.out);
     EXPECT_EQ(outcome.err, test.err);
     EXPECT_EQ(outcome.status, test.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenStream, ::testing::ValuesIn(cases),
-    [](const ::testing::TestParamInfo<Case> &test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenOutput, ::testing::ValuesIn(output_cases), sudoku_test::ParamName());
 
 // Input from a pipe may never end (yes help | sudoku board.txt > /dev/full):
 // once the first prompt cannot be written, not one byte more is read.
-class LostOutput : public ::testing::TestWithParam<Sink> {};
+class LostOutput : public StreamTest, public ::testing::WithParamInterface<Sink> {};
 
 TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 {
-    const sudoku_test::ScratchDir dir;
-    dir.write("board.txt", sudoku_test::board);
     std::string input;
     for (int line = 0; line < 10000; ++line)
         input += "help\n";
-    Descriptors fds;
     const int in = open_source(Source::pipe, input, dir, fds);
     const sudoku_test::Streams streams{in, open_sink(GetParam(), dir, fds), true};
 
@@ -222,19 +267,14 @@ TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 
 INSTANTIATE_TEST_SUITE_P(Sinks, LostOutput,
     ::testing::Values(Sink::full_device, Sink::closed, Sink::pipe_without_reader),
-    [](const ::testing::TestParamInfo<Sink> &test) {
-        return std::string(test.param == Sink::full_device ? "full_device"
-                : test.param == Sink::closed               ? "closed"
-                                                           : "pipe_without_reader");
-    });
+    sudoku_test::ParamName());
 
 // Faults that no file or device gives on demand: strace fails chosen reads
 // of the input file, or writes to the output file, and counts writes.
-class Traced : public ::testing::Test {
+class Traced : public StreamTest {
 protected:
     void SetUp() override
     {
-        dir.write("board.txt", sudoku_test::board);
         // So that the program, started by strace, is invoked as ./sudoku.
         std::filesystem::create_symlink(SUDOKU_BINARY, dir.path() + "/sudoku");
     }
@@ -268,46 +308,55 @@ protected:
         return sudoku_test::run_with(
             STRACE, sudoku_test::under_strace(options, sudoku_argv(args)), streams, dir.path());
     }
-
-    sudoku_test::ScratchDir dir;
-    Descriptors fds;
 };
 
 struct ReadFault {
+    const char *name;
     const char *error;
+    const char *when; // which reads of the input fail
+    std::string last_lines; // what the input holds after "xyzw\n"
     std::string after_cut; // what follows "xy", where the failed read cut "xyzw"
     int status;
 };
 
 void PrintTo(const ReadFault &fault, std::ostream *os)
 {
-    *os << fault.error;
+    *os << fault.name;
 }
+
+const std::string whole_line = "zw\n" + unknown("xyzw") + prompt;
+
+// EIO loses the rest of the line, which must not run; EINTR loses nothing,
+// however often it comes, and the read is tried again.
+const ReadFault read_faults[] = {
+    {"EIO", "EIO", "2", "q\n", cannot_read_input, 1},
+    {"EINTR", "EINTR", "2", "q\n", whole_line + "q\n", 0},
+    {"EINTR_twice_in_a_row", "EINTR", "2..3", "q\n", whole_line + "q\n", 0},
+    // The end of input after a retried read is still the end.
+    {"EINTR_then_end_of_input", "EINTR", "2", "", whole_line, 0},
+};
 
 class FailedRead : public Traced, public ::testing::WithParamInterface<ReadFault> {};
 
-// EIO loses the rest of the line, which must not run; EINTR loses nothing,
-// and the read is tried again.
 TEST_P(FailedRead, InTheMiddleOfALine)
 {
+    const ReadFault &fault = GetParam();
     // The first block ends two characters into "xyzw".
     const std::string filler(block_size() - 3, 'z');
     const sudoku_test::Streams streams{
-        input_file(dir, filler + "\nxyzw\nq\n", fds), output_file(dir, fds), false};
+        input_file(dir, filler + "\nxyzw\n" + fault.last_lines, fds), output_file(dir, fds), false};
 
     const sudoku_test::Outcome outcome =
-        run_traced(failing("read", GetParam().error, "2", "input"), {"-e", "board.txt"}, streams);
+        run_traced(failing("read", fault.error, fault.when, "input"), {"-e", "board.txt"}, streams);
 
     EXPECT_EQ(dir.read("output"),
-        prompt + filler + "\n" + unknown(cut_line) + prompt + "xy" + GetParam().after_cut);
+        prompt + filler + "\n" + unknown(cut_line) + prompt + "xy" + fault.after_cut);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, GetParam().status);
+    EXPECT_EQ(outcome.status, fault.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, FailedRead,
-    ::testing::Values(ReadFault{"EIO", cannot_read_input, 1},
-        ReadFault{"EINTR", "zw\n" + unknown("xyzw") + prompt + "q\n", 0}),
-    [](const ::testing::TestParamInfo<ReadFault> &test) { return std::string(test.param.error); });
+INSTANTIATE_TEST_SUITE_P(
+    Errors, FailedRead, ::testing::ValuesIn(read_faults), sudoku_test::ParamName());
 
 TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
 {
@@ -400,28 +449,40 @@ TEST_P(FailedWrite, IsReportedOnStandardError)
     EXPECT_EQ(outcome.status, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailedWrite, ::testing::ValuesIn(write_faults),
-    [](const ::testing::TestParamInfo<WriteFault> &test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedWrite, ::testing::ValuesIn(write_faults), sudoku_test::ParamName());
 
-class Writes : public Traced, public ::testing::WithParamInterface<Source> {};
+enum class Echo { off, on };
+
+void PrintTo(Echo echo, std::ostream *os)
+{
+    *os << (echo == Echo::on ? "echo_on" : "echo_off");
+}
+
+class Writes : public Traced, public ::testing::WithParamInterface<std::tuple<Source, Echo>> {};
 
 // A count of system calls, not a timing: from a regular file output leaves
-// in whole blocks, from a pipe every prompt is a write of its own.
+// in whole blocks, echoed lines included; from a pipe every prompt is a
+// write of its own, carrying what came before it.
 TEST_P(Writes, OnePerPromptOnlyWhenInputCanWait)
 {
+    const auto [source, echo] = GetParam();
     const std::size_t commands = 300;
+    const std::string echoed = echo == Echo::on ? "x\n" : "";
     std::string input;
     std::string transcript = prompt;
     for (std::size_t line = 0; line < commands; ++line) {
         input += "x\n";
-        transcript += unknown("x") + prompt;
+        transcript += echoed + unknown("x") + prompt;
     }
     const sudoku_test::Streams streams{
-        open_source(GetParam(), input, dir, fds), output_file(dir, fds), false};
+        open_source(source, input, dir, fds), output_file(dir, fds), false};
+    const std::vector<std::string> args =
+        echo == Echo::on ? std::vector<std::string>{"-e", "board.txt"} : board_only;
 
-    const sudoku_test::Outcome outcome =
-        run_traced({"-o", dir.path() + "/trace", "-P", canonical("output"), "-e", "trace=write"},
-            {"board.txt"}, streams);
+    const sudoku_test::Outcome outcome = run_traced(
+        {"-o", dir.path() + "/trace", "-P", canonical("output"), "-e", "trace=write"}, args,
+        streams);
 
     ASSERT_EQ(dir.read("output"), transcript);
     EXPECT_EQ(outcome.err, "");
@@ -429,12 +490,12 @@ TEST_P(Writes, OnePerPromptOnlyWhenInputCanWait)
     const std::string trace = dir.read("trace");
     const auto writes = static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
     const std::size_t blocks = (transcript.size() + block_size() - 1) / block_size();
-    EXPECT_EQ(writes, GetParam() == Source::file ? blocks : commands + 1) << trace;
+    EXPECT_EQ(writes, source == Source::file ? blocks : commands + 1) << trace;
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Writes, ::testing::Values(Source::file, Source::pipe),
-    [](const ::testing::TestParamInfo<Source> &test) {
-        return std::string(test.param == Source::file ? "file" : "pipe");
-    });
+INSTANTIATE_TEST_SUITE_P(Inputs, Writes,
+    ::testing::Combine(
+        ::testing::Values(Source::file, Source::pipe), ::testing::Values(Echo::off, Echo::on)),
+    sudoku_test::ParamName());
 
 } // namespace
