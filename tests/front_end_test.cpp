@@ -44,7 +44,7 @@ TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
     EXPECT_EQ(session.errors(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, FrontEnd, ::testing::Values(Input::pipe, Input::terminal),
-    sudoku_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FrontEnd, ::testing::Values(Input::pipe, Input::terminal), sudoku_test::ParamName());
 
 } // namespace

@@ -205,8 +205,7 @@ std::string path_being_opened(pid_t pid)
     long number = -1;
     unsigned long directory = 0;
     unsigned long path_address = 0;
-    if (!(syscall_file >> number >> std::hex >> directory >> path_address) ||
-        number != SYS_openat)
+    if (!(syscall_file >> number >> std::hex >> directory >> path_address) || number != SYS_openat)
         return "";
     const Descriptor memory(open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC));
     if (memory.get() == -1)

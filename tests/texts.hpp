@@ -69,8 +69,7 @@ inline void PrintTo(Input how, std::ostream *os)
 // letters, digits and underscores that a test name may hold: the parameter
 // (echoed_line, file) names the case echoed_line_file.
 struct ParamName {
-    template <class Param>
-    std::string operator()(const ::testing::TestParamInfo<Param> &info) const
+    template <class Param> std::string operator()(const ::testing::TestParamInfo<Param> &info) const
     {
         std::string name;
         for (const char c : ::testing::PrintToString(info.param)) {
