@@ -48,24 +48,32 @@ int read_character()
     return c;
 }
 
+// Writes c back while echo is on; false when that write was lost.
+bool echo(int c)
+{
+    return !echo_input() || std::putchar(c) != EOF;
+}
+
 // Echoes the whole line while echo is on, but stores only its first max
 // characters and a NUL. Returns EOF when the input ended before the line's
-// first character, or when a read failed: a last line without a newline
-// still runs, but a line cut short by a read error does not.
+// first character, when a read failed, or when the echo was lost: a last
+// line without a newline still runs, but a line cut short by a failure does
+// not. A lost echo ends the session at once, so not one more character is
+// read, and the buffer is not looked at again.
 int readline(char *buffer, std::size_t max)
 {
     const int first = read_character();
     std::size_t count = 0;
     int c = first;
     while (c != EOF && c != '\n') {
-        if (echo_input())
-            std::putchar(c);
+        if (!echo(c))
+            return EOF;
         if (count < max)
             buffer[count++] = static_cast<char>(c);
         c = read_character();
     }
-    if (echo_input() && c == '\n')
-        std::putchar('\n');
+    if (c == '\n' && !echo('\n'))
+        return EOF;
     buffer[count] = '\0';
     const bool read_failed = c == EOF && std::ferror(stdin) != 0;
     return first == EOF || read_failed ? EOF : '\n';
@@ -78,8 +86,9 @@ void print_error(int code)
 }
 
 // A field is unchecked: a letter gives whatever value its code makes, as on
-// a signed char platform, and a position past the end of a short line gives
-// what an earlier, longer line left there (a zero byte before the first).
+// a signed char platform. Just past the end of a short line lies its own
+// terminating zero byte (-48); further on, what an earlier, longer line
+// left there, or a zero byte before the first line.
 int field(const char *command, std::size_t position)
 {
     return static_cast<signed char>(command[position]) - '0';
@@ -107,40 +116,40 @@ void run_command(const char *command)
         print_error(status);
 }
 
-// Flushes what is still buffered and tells whether all output so far was
-// written. The error flag is sticky, and a failed flush sets it too, so one
-// look catches a failure of any earlier call.
-bool output_written()
-{
-    std::fflush(stdout);
-    return std::ferror(stdout) == 0;
-}
-
 // Whoever feeds us through a terminal or a pipe waits for the prompt before
-// sending the next line, so it must be flushed; a regular file never makes
-// us wait, and batch runs from one pay no write per prompt. Returns false
-// when the flushed prompt, or anything before it, could not be written:
-// input that may never end (yes | sudoku board > /dev/full) is then not
-// worth reading on.
+// sending the next line, so it must be flushed; input that can seek never
+// makes us wait, and batch runs from a file pay no write per prompt.
+// Returns false once output was lost, by the command before it (the error
+// flag is sticky) or by the prompt itself. Nothing is written or read after
+// that: what reached standard output stays a prefix of the whole, and input
+// that may never end (yes | sudoku board > /dev/full) is not read on.
 bool prompt(bool flush)
 {
-    std::printf("command: ");
-    return !flush || output_written();
+    if (std::ferror(stdout) != 0 || std::printf("command: ") < 0)
+        return false;
+    return !flush || std::fflush(stdout) == 0;
 }
 
-// The read message is written before the output is checked, so that losing
-// it counts as a write error too.
+int write_failure(const char *prog)
+{
+    std::fprintf(stderr, "%s: Cannot write standard output\n", prog);
+    return EXIT_FAILURE;
+}
+
+// After a lost write nothing more goes to standard output. Otherwise the read
+// message is written before the last flush, so that losing it counts as a
+// write error too.
 int exit_status(const char *prog)
 {
+    if (std::ferror(stdout) != 0)
+        return write_failure(prog);
     int status = EXIT_SUCCESS;
     if (std::ferror(stdin) != 0) {
         std::printf("%s: Cannot read standard input\n", prog);
         status = EXIT_FAILURE;
     }
-    if (!output_written()) {
-        std::fprintf(stderr, "%s: Cannot write standard output\n", prog);
-        status = EXIT_FAILURE;
-    }
+    if (std::fflush(stdout) != 0)
+        return write_failure(prog);
     return status;
 }
 
@@ -154,14 +163,12 @@ int main(int argc, char *argv[])
     std::fclose(puzzle_file());
     print_puzzle();
 
-    // Only a seekable input (a regular file, /dev/null) has an offset.
+    // Input that can seek (a regular file, or a device such as /dev/null or
+    // /dev/zero) has an offset; a terminal or a pipe has none.
     const bool input_can_wait = std::ftell(stdin) == -1;
-    bool output_ok = prompt(input_can_wait);
 
     char command[command_length + 1] = {};
-    while (output_ok && readline(command, command_length) != EOF && command[0] != 'q') {
+    while (prompt(input_can_wait) && readline(command, command_length) != EOF && command[0] != 'q')
         run_command(command);
-        output_ok = prompt(input_can_wait);
-    }
     return exit_status(argv[0]);
 }

@@ -33,6 +33,9 @@ const Case cases[] = {
             "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt},
     {"fields_are_unchecked", "a 9 x \xff\n", "[add_digit 9 72 -49]\n" + prompt},
     {"zeroed_buffer_before_first_line", "a\n", "[add_digit -48 -48 -48]\n" + prompt},
+    {"terminator_ends_a_short_line", "a 1 2 3\na \n",
+        "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt +
+            "[add_digit -48 2 3]\nDigit placement violates Sudoku rules.\n" + prompt},
     {"short_line_keeps_earlier_fields", "a 1 2 3\ne\na\n",
         "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt +
             "[erase_digit 1 2]\nSelected board space is already occupied.\n" + prompt +

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -84,13 +85,13 @@ int pipe_holding(const std::string &input, int flags, Writer writer, Descriptors
     return pipe.read_end;
 }
 
-enum class Source { file, pipe, closed, directory, drained_nonblocking_pipe };
+enum class Source { file, pipe, closed, directory, drained_nonblocking_pipe, zero_device };
 enum class Sink { file, closed, full_device, pipe_without_reader };
 
 void PrintTo(Source source, std::ostream *os)
 {
     constexpr const char *names[] = {
-        "file", "pipe", "closed", "directory", "drained_nonblocking_pipe"};
+        "file", "pipe", "closed", "directory", "drained_nonblocking_pipe", "zero_device"};
     *os << names[static_cast<int>(source)];
 }
 
@@ -116,6 +117,9 @@ int open_source(
         // Once input is read the next read would wait; in non-blocking mode
         // it fails with EAGAIN instead.
         return pipe_holding(input, O_NONBLOCK, Writer::open, fds);
+    case Source::zero_device:
+        // Seekable like a file, and endless: one line of NUL bytes.
+        return fds.keep(open("/dev/zero", O_RDONLY | O_CLOEXEC));
     }
     throw std::invalid_argument("no such source");
 }
@@ -220,6 +224,12 @@ const OutputCase output_cases[] = {
 
     {"input_closed_and_output_full", board_only, Source::closed, Sink::full_device, false, "",
         cannot_write_output, 1},
+
+    // Endless input ends with the first lost echo.
+    {"endless_line_echoed_to_full_output", {"-e", "board.txt"}, Source::zero_device,
+        Sink::full_device, false, "", cannot_write_output, 1},
+    {"endless_line_echoed_to_pipe_without_reader", {"-e", "board.txt"}, Source::zero_device,
+        Sink::pipe_without_reader, true, "", cannot_write_output, 1},
 };
 
 void PrintTo(const OutputCase &test, std::ostream *os)
@@ -245,28 +255,46 @@ TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenOutput, ::testing::ValuesIn(output_cases), sudoku_test::ParamName());
 
-// Input from a pipe may never end (yes help | sudoku board.txt > /dev/full):
-// once the first prompt cannot be written, not one byte more is read.
-class LostOutput : public StreamTest, public ::testing::WithParamInterface<Sink> {};
+std::string help_lines(std::size_t count)
+{
+    std::string lines;
+    for (std::size_t line = 0; line < count; ++line)
+        lines += "help\n";
+    return lines;
+}
+
+// Input may never end (yes help | sudoku board.txt > /dev/full): once a
+// write is lost, not one byte more is read. From a pipe the first prompt is
+// flushed, and fails, before the first read. A regular file is read a block
+// at a time, and its first block holds far more lines than it takes to fill
+// the output's buffer; at the end, stdio sets the file's offset back to
+// what the program took of it.
+class LostOutput : public StreamTest,
+                   public ::testing::WithParamInterface<std::tuple<Source, Sink>> {};
 
 TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 {
-    std::string input;
-    for (int line = 0; line < 10000; ++line)
-        input += "help\n";
-    const int in = open_source(Source::pipe, input, dir, fds);
-    const sudoku_test::Streams streams{in, open_sink(GetParam(), dir, fds), true};
+    const auto [source, sink] = GetParam();
+    const std::string input = help_lines(10000);
+    const int in = open_source(source, input, dir, fds);
+    const sudoku_test::Streams streams{in, open_sink(sink, dir, fds), true};
 
     const sudoku_test::Outcome outcome =
         sudoku_test::run_with(SUDOKU_BINARY, sudoku_argv(board_only), streams, dir.path());
 
-    EXPECT_EQ(sudoku_test::read_to_end(in), input);
+    const std::string rest = sudoku_test::read_to_end(in);
+    ASSERT_LE(rest.size(), input.size());
+    EXPECT_EQ(rest, input.substr(input.size() - rest.size()));
+    const std::size_t most_taken =
+        source == Source::file ? sudoku_test::stdio_buffer_size(dir.path() + "/input") : 0;
+    EXPECT_LE(input.size() - rest.size(), most_taken);
     EXPECT_EQ(outcome.err, cannot_write_output);
     EXPECT_EQ(outcome.status, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, LostOutput,
-    ::testing::Values(Sink::full_device, Sink::closed, Sink::pipe_without_reader),
+    ::testing::Combine(::testing::Values(Source::file, Source::pipe),
+        ::testing::Values(Sink::full_device, Sink::closed, Sink::pipe_without_reader)),
     sudoku_test::ParamName());
 
 // Faults that no file or device gives on demand: strace fails chosen reads
@@ -416,12 +444,14 @@ const WriteFault write_faults[] = {
     // message and prompt, and the session ends there.
     {"prompt_flush", "EIO", "2", Source::pipe, lines_x_y_q, board_only, prompt},
     {"interrupted_prompt_flush", "EINTR", "2", Source::pipe, lines_x_y_q, board_only, prompt},
-    // The prompt's flush succeeds, but the error flag tells of the lost line.
+    // The prompt's flush succeeds, but the echo of the long line is lost:
+    // the session ends there, and the line does not run.
     {"echoed_line_from_pipe", "EIO", "2", Source::pipe, block_long_line, {"-e", "board.txt"},
-        prompt + unknown(cut_line) + prompt},
-    // From a regular file nothing is flushed early, and the session reads on.
+        prompt},
+    // From a regular file nothing is flushed early, but a lost echo ends the
+    // session all the same.
     {"echoed_line_from_file", "EIO", "1", Source::file, line_after_prompt_fills_block,
-        {"-e", "board.txt"}, unknown(cut_line) + prompt + "y\n" + unknown("y") + prompt},
+        {"-e", "board.txt"}, ""},
     // Closed input fails the first read after the first prompt; the read
     // message is written before the output is checked.
     {"read_message_after_input_closed", "EIO", "2+", Source::closed, no_input, board_only, prompt},
@@ -459,6 +489,94 @@ void PrintTo(Echo echo, std::ostream *os)
     *os << (echo == Echo::on ? "echo_on" : "echo_off");
 }
 
+std::vector<std::string> args_with(Echo echo)
+{
+    return echo == Echo::on ? std::vector<std::string>{"-e", "board.txt"} : board_only;
+}
+
+std::string three_thousand_help_lines(std::size_t /*block*/)
+{
+    return help_lines(3000);
+}
+
+std::string line_of_three_blocks(std::size_t block)
+{
+    return std::string(3 * block, 'z') + "\n" + help_lines(1000);
+}
+
+// One write of the output fails, with standard input a regular file, which
+// the program never waits for. Where that write was made shows in which
+// step of a command the loss must be seen.
+struct LostWrite {
+    const char *name;
+    Echo echo;
+    int when; // the write that fails, counting from 1
+    std::string (*input)(std::size_t block);
+};
+
+void PrintTo(const LostWrite &test, std::ostream *os)
+{
+    *os << test.name;
+}
+
+const LostWrite lost_writes[] = {
+    // The block boundaries fall in an "Unknown command" message, whose
+    // loss must stop the next prompt, and in a prompt, whose loss must stop
+    // the next read.
+    {"in_a_message", Echo::off, 3, three_thousand_help_lines},
+    {"in_a_prompt", Echo::off, 2, three_thousand_help_lines},
+    {"in_a_prompt_echo_on", Echo::on, 2, three_thousand_help_lines},
+    {"in_the_next_prompt_echo_on", Echo::on, 3, three_thousand_help_lines},
+    // In the middle of an echoed line, whose loss must stop the line.
+    {"in_an_echoed_line", Echo::on, 2, line_of_three_blocks},
+};
+
+// The lines of an strace trace that read standard input or write standard
+// output after the call that strace made fail.
+std::string calls_after_injected(const std::string &trace)
+{
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line) && line.find("(INJECTED)") == std::string::npos) {
+    }
+    std::string after;
+    while (std::getline(lines, line))
+        if (line.rfind("read(0,", 0) == 0 || line.rfind("write(1,", 0) == 0)
+            after += line + "\n";
+    return after;
+}
+
+class LostWrites : public Traced, public ::testing::WithParamInterface<LostWrite> {};
+
+// After a lost write nothing more is written or read: standard output holds
+// the blocks written before it, exactly as a healthy run begins, and no
+// glued-together lines with thousands of good ones after them.
+TEST_P(LostWrites, EndOutputAndInputThere)
+{
+    const LostWrite &test = GetParam();
+    const std::string input = test.input(block_size());
+    const sudoku_test::Outcome healthy = sudoku_test::run(SUDOKU_BINARY,
+        sudoku_argv(args_with(test.echo)), input, sudoku_test::Input::file, dir.path());
+    const sudoku_test::Streams streams{input_file(dir, input, fds), output_file(dir, fds), false};
+
+    const sudoku_test::Outcome outcome = run_traced(
+        {"-o", dir.path() + "/trace", "-P", canonical("input"), "-P", canonical("output"), "-e",
+            "trace=read,write", "-e", "inject=write:error=EIO:when=" + std::to_string(test.when)},
+        args_with(test.echo), streams);
+
+    const std::size_t written = static_cast<std::size_t>(test.when - 1) * block_size();
+    ASSERT_GT(healthy.out.size(), written + block_size());
+    EXPECT_EQ(dir.read("output"), healthy.out.substr(0, written));
+    const std::string trace = dir.read("trace");
+    EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << trace;
+    EXPECT_EQ(calls_after_injected(trace), "");
+    EXPECT_EQ(outcome.err, cannot_write_output);
+    EXPECT_EQ(outcome.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostWrites, ::testing::ValuesIn(lost_writes), sudoku_test::ParamName());
+
 class Writes : public Traced, public ::testing::WithParamInterface<std::tuple<Source, Echo>> {};
 
 // A count of system calls, not a timing: from a regular file output leaves
@@ -477,12 +595,10 @@ TEST_P(Writes, OnePerPromptOnlyWhenInputCanWait)
     }
     const sudoku_test::Streams streams{
         open_source(source, input, dir, fds), output_file(dir, fds), false};
-    const std::vector<std::string> args =
-        echo == Echo::on ? std::vector<std::string>{"-e", "board.txt"} : board_only;
 
-    const sudoku_test::Outcome outcome = run_traced(
-        {"-o", dir.path() + "/trace", "-P", canonical("output"), "-e", "trace=write"}, args,
-        streams);
+    const sudoku_test::Outcome outcome =
+        run_traced({"-o", dir.path() + "/trace", "-P", canonical("output"), "-e", "trace=write"},
+            args_with(echo), streams);
 
     ASSERT_EQ(dir.read("output"), transcript);
     EXPECT_EQ(outcome.err, "");
