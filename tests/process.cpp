@@ -310,6 +310,18 @@ Pipe make_pipe()
     return {ends[0], ends[1]};
 }
 
+Terminal make_terminal()
+{
+    const int user = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (user == -1 || grantpt(user) == -1 || unlockpt(user) == -1)
+        fail("posix_openpt");
+    const std::string path = ptsname(user);
+    const int device = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (device == -1)
+        fail("open terminal");
+    return {user, device, path};
+}
+
 Outcome run(const std::string &binary, const std::vector<std::string> &argv,
     const std::string &input, Input how, const std::string &dir, std::chrono::milliseconds limit)
 {
@@ -383,12 +395,9 @@ Session::Session(const std::string &binary, const std::vector<std::string> &argv
     int in = -1;
     on_terminal = how == Input::terminal;
     if (on_terminal) {
-        input_fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (input_fd == -1 || grantpt(input_fd) == -1 || unlockpt(input_fd) == -1)
-            fail("posix_openpt");
-        in = open(ptsname(input_fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (in == -1)
-            fail("open terminal");
+        const Terminal terminal = make_terminal();
+        input_fd = terminal.user;
+        in = terminal.device;
     } else {
         const Pipe feeding = make_pipe();
         in = feeding.read_end;

@@ -53,6 +53,16 @@ struct Pipe {
 // Both ends close on exec: a child keeps only the end it was given.
 Pipe make_pipe();
 
+// A terminal: the side a program is given as a stream, by its path too,
+// and the side that stands for the user at it. Both close on exec.
+struct Terminal {
+    int user;
+    int device;
+    std::string path;
+};
+
+Terminal make_terminal();
+
 // Everything left to read from fd, up to its end (for a pipe, until every
 // writer has closed it).
 std::string read_to_end(int fd);

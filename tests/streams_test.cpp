@@ -609,6 +609,30 @@ TEST_P(Writes, OnePerPromptOnlyWhenInputCanWait)
     EXPECT_EQ(writes, source == Source::file ? blocks : commands + 1) << trace;
 }
 
+// On a terminal stdio writes a line at a time: one write per message line,
+// carrying the prompt before it, and the last prompt at the end.
+TEST_F(Traced, ToATerminalOneWritePerLineFromAFile)
+{
+    const std::size_t commands = 100;
+    std::string input;
+    for (std::size_t line = 0; line < commands; ++line)
+        input += "x\n";
+    const sudoku_test::Terminal terminal = sudoku_test::make_terminal();
+    fds.keep(terminal.user);
+    const sudoku_test::Streams streams{
+        input_file(dir, input, fds), fds.keep(terminal.device), false};
+
+    const sudoku_test::Outcome outcome =
+        run_traced({"-o", dir.path() + "/trace", "-P", terminal.path, "-e", "trace=write"},
+            board_only, streams);
+
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    const std::string trace = dir.read("trace");
+    const auto writes = static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
+    EXPECT_EQ(writes, commands + 1) << trace;
+}
+
 INSTANTIATE_TEST_SUITE_P(Inputs, Writes,
     ::testing::Combine(
         ::testing::Values(Source::file, Source::pipe), ::testing::Values(Echo::off, Echo::on)),
