@@ -53,6 +53,10 @@ const Case cases[] = {
     {"format_in_file_name", {"%s%n.txt"}, "x\n", prompt + unknown("x") + prompt, 0},
     {"empty_board_file", {"empty.txt"}, "p\n", prompt + prompt, 0},
     {"sample_board_file", {"sample.txt"}, "p\n", prompt + prompt, 0},
+    {"example_session", {"-e", "sample.txt"}, "p\na 1 2 3\nhelp\nq\n",
+        prompt + "p\n" + prompt + "a 1 2 3\n" + prompt + "help\n" + unknown("help") + prompt +
+            "q\n",
+        0},
     {"folder_as_board_file", {"."}, "p\n", prompt + prompt, 0},
 
     // Commands.
