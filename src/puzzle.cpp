@@ -4,9 +4,9 @@
 #include <cstdio>
 
 // This version of the board has fixed answers: nothing is loaded, printed or
-// changed, and every placement and erasure succeeds. The tables stay in
-// place, unused, and so do the checks and printing steps, each with a fixed
-// result and called by nothing, for the board that is to come.
+// changed, and every placement and erasure succeeds. The tables are in
+// place, unused, and so are the checks and printing steps, each with a
+// fixed result and called by nothing.
 namespace {
 
 [[maybe_unused]] std::int16_t puzzle[10][10];
