@@ -64,7 +64,7 @@ TEST(Harness, RefusesAKindOfInputItCannotGive)
 }
 
 // Short, so that these tests take no longer than they must.
-constexpr std::chrono::milliseconds short_limit(500);
+constexpr std::chrono::milliseconds short_limit(200);
 
 // More than a pipe holds, so that feeding it waits for a reader.
 const std::string more_than_a_pipe_holds(std::size_t{1} << 20, 'x');
@@ -108,8 +108,8 @@ TEST_P(NeverEnds, FailsARunAtItsLimit)
             sudoku_test::run(NEVER_ENDS, {"never_ends"}, more_than_a_pipe_holds, GetParam(),
                 dir.path(), short_limit);
         },
-        GetParam() == Input::pipe ? "did not read its input within 0.5 s"
-                                  : "did not end within 0.5 s");
+        GetParam() == Input::pipe ? "did not read its input within 0.2 s"
+                                  : "did not end within 0.2 s");
 }
 
 INSTANTIATE_TEST_SUITE_P(
