@@ -228,6 +228,9 @@ Child::Child(const std::string &binary, const std::vector<std::string> &argv,
         fail("fork");
     if (id == 0)
         exec_child(binary, argv, dir, streams, err, test_process);
+    // The child makes its group too; whichever comes first, the group is
+    // there before this returns, for a kill that may follow at once.
+    setpgid(id, id);
     // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open
     // without C linkage, so C++ cannot link it.
     exited = static_cast<int>(syscall(SYS_pidfd_open, id, 0));
