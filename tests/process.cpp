@@ -269,6 +269,15 @@ void Child::time_out(const std::string &undone)
     kill_and_fail("did not " + undone + " within " + seconds(allowed));
 }
 
+void Child::retry(const std::function<bool()> &done, const std::string &undone)
+{
+    while (!done()) {
+        if (left_ms() == 0)
+            time_out(undone);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 int Child::wait()
 {
     pollfd ended{exited, POLLIN, 0};
@@ -495,11 +504,21 @@ void Session::close_input()
 
 void Session::await_blocked_opening(const std::string &path)
 {
-    while (path_being_opened(child->pid()) != path) {
-        if (child->left_ms() == 0)
-            child->time_out("wait opening " + path);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    child->retry([&] { return path_being_opened(child->pid()) == path; }, "wait opening " + path);
+}
+
+int Session::open_fifo_writer(const std::string &path)
+{
+    int fd = -1;
+    child->retry(
+        [&] {
+            fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd == -1 && errno != ENXIO)
+                fail(("open " + path).c_str());
+            return fd != -1;
+        },
+        "open " + path + " for reading");
+    return fd;
 }
 
 int Session::wait()
@@ -510,20 +529,6 @@ int Session::wait()
 std::string Session::errors() const
 {
     return read_all(error_fd);
-}
-
-int open_fifo_writer(const std::string &path, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int fd = -1;
-    while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) == -1) {
-        if (errno != ENXIO)
-            fail(("open " + path).c_str());
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw RunFailure("no reader opened " + path + " within " + seconds(limit));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return fd;
 }
 
 ScratchDir::ScratchDir()

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -111,6 +112,9 @@ public:
     // what it did not do within its run limit.
     [[noreturn]] void kill_and_fail(const std::string &why);
     [[noreturn]] void time_out(const std::string &undone);
+    // Tries done every millisecond until it is true, or times out saying
+    // what was undone.
+    void retry(const std::function<bool()> &done, const std::string &undone);
     // Milliseconds left of the run limit, for poll(); 0 once it has passed.
     int left_ms() const;
     // Readable once the program has ended.
@@ -149,6 +153,9 @@ public:
     // Returns once the program is asleep opening the file path (a name in
     // its folder), as it is on a FIFO without a writer.
     void await_blocked_opening(const std::string &path);
+    // Opens the FIFO at path for writing without waiting for a reader,
+    // trying again until the program has it open for reading.
+    int open_fifo_writer(const std::string &path);
     int wait();
     // What the program wrote to standard error; read it after wait().
     std::string errors() const;
@@ -163,10 +170,6 @@ private:
     bool on_terminal = false;
     std::size_t collected = 0;
 };
-
-// Opens the FIFO at path for writing without waiting for a reader, trying
-// again until one has it open, or failing once limit has passed.
-int open_fifo_writer(const std::string &path, std::chrono::milliseconds limit = run_limit);
 
 // A fresh folder, removed with everything in it when the object goes.
 class ScratchDir {

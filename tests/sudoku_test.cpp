@@ -159,7 +159,7 @@ TEST(BoardFile, FifoWaitsForAWriter)
 
     session.await_blocked_opening("board.fifo");
     EXPECT_EQ(session.read_ready(), "");
-    const int writer = sudoku_test::open_fifo_writer(fifo);
+    const int writer = session.open_fifo_writer(fifo);
     EXPECT_EQ(session.read_until(prompt), prompt);
     close(writer);
     session.send("x\n");
