@@ -5,15 +5,12 @@
 // bounded, and must not outlive the test process.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -145,12 +142,6 @@ TEST(WritesForever, FailsASessionPastTheOutputLimit)
     expect_memory_bounded();
 }
 
-pid_t pidfd_open(pid_t pid)
-{
-    // Through syscall(): glibc 2.36 declares pidfd_open without C linkage.
-    return static_cast<pid_t>(syscall(SYS_pidfd_open, pid, 0));
-}
-
 // The process id that never_ends wrote to the file at path, once it is there.
 pid_t written_pid(const std::string &path)
 {
@@ -161,16 +152,12 @@ pid_t written_pid(const std::string &path)
     return pid;
 }
 
-// True once the process behind the pidfd has ended, or false if it is still
-// there after the run limit.
-bool ends(int pidfd)
+// True once the process behind end_of's descriptor has ended, or false if
+// it is still there after the run limit.
+bool ends(int process_end)
 {
-    pollfd ended{pidfd, POLLIN, 0};
-    const int limit_ms = static_cast<int>(sudoku_test::run_limit.count());
-    int ready = 0;
-    while ((ready = poll(&ended, 1, limit_ms)) == -1 && errno == EINTR) {
-    }
-    return ready == 1;
+    return sudoku_test::readable_within(
+        process_end, static_cast<int>(sudoku_test::run_limit.count()));
 }
 
 enum class Started { directly, under_strace };
@@ -201,8 +188,8 @@ TEST_P(KilledTestProcess, LeavesNoProgramRunning)
         _exit(0);
     }
     const pid_t program = written_pid(dir.path() + "/pid");
-    const int program_ended = program > 0 ? pidfd_open(program) : -1;
-    const int group_leader_ended = program > 0 ? pidfd_open(getpgid(program)) : -1;
+    const int program_ended = program > 0 ? sudoku_test::end_of(program) : -1;
+    const int group_leader_ended = program > 0 ? sudoku_test::end_of(getpgid(program)) : -1;
     kill(test_process, SIGKILL);
     waitpid(test_process, nullptr, 0);
 

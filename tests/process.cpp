@@ -231,14 +231,25 @@ Child::Child(const std::string &binary, const std::vector<std::string> &argv,
     // The child makes its group too; whichever comes first, the group is
     // there before this returns, for a kill that may follow at once.
     setpgid(id, id);
-    // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open
-    // without C linkage, so C++ cannot link it.
-    exited = static_cast<int>(syscall(SYS_pidfd_open, id, 0));
+    exited = end_of(id);
     if (exited == -1) {
         kill(id, SIGKILL);
         reap();
         fail("pidfd_open");
     }
+}
+
+int end_of(pid_t pid)
+{
+    // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open
+    // without C linkage, so C++ cannot link it.
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool readable_within(int fd, int timeout_ms)
+{
+    pollfd ready{fd, POLLIN, 0};
+    return await(&ready, 1, timeout_ms) == 1;
 }
 
 Child::~Child()
@@ -280,8 +291,7 @@ void Child::retry(const std::function<bool()> &done, const std::string &undone)
 
 int Child::wait()
 {
-    pollfd ended{exited, POLLIN, 0};
-    if (await(&ended, 1, left_ms()) == 0)
+    if (!readable_within(exited, left_ms()))
         time_out("end");
     // Whatever the program started and left behind dies with it.
     kill(-id, SIGKILL);

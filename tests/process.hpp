@@ -94,6 +94,13 @@ std::vector<std::string> under_strace(
 // at most BUFSIZ. Reads and writes of such a file go in blocks of this size.
 std::size_t stdio_buffer_size(const std::string &path);
 
+// A descriptor (a pidfd) that becomes readable once process pid has ended,
+// or -1 when there is no such process. It closes on exec.
+int end_of(pid_t pid);
+
+// True once fd is readable; false if it is not within timeout_ms.
+bool readable_within(int fd, int timeout_ms);
+
 // A started program, the leader of its own process group, and its run
 // limit, which counts from its start. Unless it was waited for, it is
 // killed with its group and reaped when this goes.
