@@ -255,12 +255,13 @@ TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenOutput, ::testing::ValuesIn(output_cases), sudoku_test::ParamName());
 
-std::string help_lines(std::size_t count)
+// count lines, each line and a newline.
+std::string lines(const std::string &line, std::size_t count)
 {
-    std::string lines;
-    for (std::size_t line = 0; line < count; ++line)
-        lines += "help\n";
-    return lines;
+    std::string text;
+    for (std::size_t made = 0; made < count; ++made)
+        text += line + "\n";
+    return text;
 }
 
 // Input may never end (yes help | sudoku board.txt > /dev/full): once a
@@ -275,7 +276,7 @@ class LostOutput : public StreamTest,
 TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 {
     const auto [source, sink] = GetParam();
-    const std::string input = help_lines(10000);
+    const std::string input = lines("help", 10000);
     const int in = open_source(source, input, dir, fds);
     const sudoku_test::Streams streams{in, open_sink(sink, dir, fds), true};
 
@@ -496,12 +497,12 @@ std::vector<std::string> args_with(Echo echo)
 
 std::string three_thousand_help_lines(std::size_t /*block*/)
 {
-    return help_lines(3000);
+    return lines("help", 3000);
 }
 
 std::string line_of_three_blocks(std::size_t block)
 {
-    return std::string(3 * block, 'z') + "\n" + help_lines(1000);
+    return std::string(3 * block, 'z') + "\n" + lines("help", 1000);
 }
 
 // One write of the output fails, with standard input a regular file, which
@@ -535,12 +536,12 @@ const LostWrite lost_writes[] = {
 // output after the call that strace made fail.
 std::string calls_after_injected(const std::string &trace)
 {
-    std::istringstream lines(trace);
+    std::istringstream calls(trace);
     std::string line;
-    while (std::getline(lines, line) && line.find("(INJECTED)") == std::string::npos) {
+    while (std::getline(calls, line) && line.find("(INJECTED)") == std::string::npos) {
     }
     std::string after;
-    while (std::getline(lines, line))
+    while (std::getline(calls, line))
         if (line.rfind("read(0,", 0) == 0 || line.rfind("write(1,", 0) == 0)
             after += line + "\n";
     return after;
@@ -614,9 +615,7 @@ TEST_P(Writes, OnePerPromptOnlyWhenInputCanWait)
 TEST_F(Traced, ToATerminalOneWritePerLineFromAFile)
 {
     const std::size_t commands = 100;
-    std::string input;
-    for (std::size_t line = 0; line < commands; ++line)
-        input += "x\n";
+    const std::string input = lines("x", commands);
     const sudoku_test::Terminal terminal = sudoku_test::make_terminal();
     fds.keep(terminal.user);
     const sudoku_test::Streams streams{
