@@ -1,6 +1,6 @@
 // Runs the program it is given (its argument vector, argv[0] the path to
-// run) so that the program dies with the strace that traces it. Killed, strace merely
-// detaches from its tracee, which would run on without it.
+// run) so that the program dies with the strace that traces it. Killed,
+// strace merely detaches from its tracee, which would run on without it.
 #include <csignal>
 #include <fstream>
 #include <string>
