@@ -7,7 +7,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -60,18 +63,75 @@ TEST(Harness, RefusesAKindOfInputItCannotGive)
         std::invalid_argument);
 }
 
-// Short, so that these tests take no longer than they must.
-constexpr std::chrono::milliseconds short_limit(200);
-
-// More than a pipe holds, so that feeding it waits for a reader.
-const std::string more_than_a_pipe_holds(std::size_t{1} << 20, 'x');
-
 ::testing::AssertionResult says(const std::string &text, const std::string &reason)
 {
     if (text.find(reason) != std::string::npos)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "\"" << text << "\" does not say \"" << reason << "\"";
 }
+
+// The descriptors the test process holds, by number.
+std::set<int> open_descriptors()
+{
+    std::set<int> open;
+    DIR *listing = opendir("/proc/self/fd");
+    if (listing == nullptr)
+        throw std::runtime_error("cannot list /proc/self/fd");
+    while (const dirent *entry = readdir(listing))
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != dirfd(listing))
+            open.insert(std::atoi(entry->d_name));
+    closedir(listing);
+    return open;
+}
+
+// The test process may open exactly count more descriptors while this
+// lives: its limit is set just past the lowest count free numbers.
+class DescriptorsLeft {
+public:
+    explicit DescriptorsLeft(int count)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        const std::set<int> open = open_descriptors();
+        int next = 0;
+        for (int found = 0; found < count; ++next)
+            if (open.count(next) == 0)
+                ++found;
+        const rlimit lowered{static_cast<rlim_t>(next), saved.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorsLeft() { setrlimit(RLIMIT_NOFILE, &saved); }
+    DescriptorsLeft(const DescriptorsLeft &) = delete;
+    DescriptorsLeft &operator=(const DescriptorsLeft &) = delete;
+
+private:
+    rlimit saved{};
+};
+
+// A Session opens five descriptors for the program's streams, then the
+// program's start takes a sixth: with five left, the program cannot start,
+// and what the Session had opened must be closed again.
+TEST(Harness, SessionWhoseProgramCannotStartLeavesNoDescriptorOpen)
+{
+    const sudoku_test::ScratchDir dir;
+    const std::set<int> before = open_descriptors();
+    std::string failure;
+    {
+        const DescriptorsLeft five(5);
+        try {
+            const sudoku_test::Session session(LIST_DESCRIPTORS, {"list"}, Input::pipe, dir.path());
+        } catch (const std::runtime_error &error) {
+            failure = error.what();
+        }
+    }
+    EXPECT_TRUE(says(failure, "pidfd_open"));
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+// Short, so that these tests take no longer than they must.
+constexpr std::chrono::milliseconds short_limit(200);
+
+// More than a pipe holds, so that feeding it waits for a reader.
+const std::string more_than_a_pipe_holds(std::size_t{1} << 20, 'x');
 
 // Expects statement to throw RunFailure, saying why in words that hold
 // reason.
@@ -154,10 +214,10 @@ pid_t written_pid(const std::string &path)
 
 // True once the process behind end_of's descriptor has ended, or false if
 // it is still there after the run limit.
-bool ends(int process_end)
+bool ends(const sudoku_test::Descriptor &process_end)
 {
     return sudoku_test::readable_within(
-        process_end, static_cast<int>(sudoku_test::run_limit.count()));
+        process_end.get(), static_cast<int>(sudoku_test::run_limit.count()));
 }
 
 enum class Started { directly, under_strace };
@@ -188,17 +248,17 @@ TEST_P(KilledTestProcess, LeavesNoProgramRunning)
         _exit(0);
     }
     const pid_t program = written_pid(dir.path() + "/pid");
-    const int program_ended = program > 0 ? sudoku_test::end_of(program) : -1;
-    const int group_leader_ended = program > 0 ? sudoku_test::end_of(getpgid(program)) : -1;
+    const sudoku_test::Descriptor program_ended =
+        program > 0 ? sudoku_test::end_of(program) : sudoku_test::Descriptor();
+    const sudoku_test::Descriptor group_leader_ended =
+        program > 0 ? sudoku_test::end_of(getpgid(program)) : sudoku_test::Descriptor();
     kill(test_process, SIGKILL);
     waitpid(test_process, nullptr, 0);
 
-    ASSERT_NE(program_ended, -1) << "never_ends did not start";
-    ASSERT_NE(group_leader_ended, -1);
+    ASSERT_TRUE(program_ended.is_open()) << "never_ends did not start";
+    ASSERT_TRUE(group_leader_ended.is_open());
     EXPECT_TRUE(ends(program_ended));
     EXPECT_TRUE(ends(group_leader_ended));
-    close(program_ended);
-    close(group_leader_ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, KilledTestProcess,

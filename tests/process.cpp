@@ -116,45 +116,31 @@ bool limit_resource(int resource, rlim_t most)
     _exit(127);
 }
 
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : owned(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return owned; }
-    void reset()
-    {
-        if (owned != -1)
-            close(owned);
-        owned = -1;
-    }
-
-private:
-    int owned;
-};
-
-// An unnamed temporary file, closed on exec like every descriptor here.
-int scratch_fd()
+// Where scratch files and folders go: $TMPDIR, or /tmp.
+std::string temporary_folder()
 {
-    std::FILE *file = std::tmpfile();
-    if (file == nullptr)
-        fail("tmpfile");
-    const int fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
-    std::fclose(file);
-    if (fd == -1)
-        fail("fcntl F_DUPFD_CLOEXEC");
-    return fd;
+    const char *base = std::getenv("TMPDIR");
+    return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
+// An unnamed temporary file, closed on exec like every descriptor here. It
+// takes one descriptor, and no other even for a moment.
+Descriptor scratch_file()
+{
+    std::string path = temporary_folder() + "/sudoku-test-XXXXXX";
+    Descriptor file(mkostemp(path.data(), O_CLOEXEC));
+    if (!file.is_open())
+        fail("mkostemp");
+    unlink(path.c_str());
+    return file;
 }
 
 // The whole of a scratch file, from its start.
-std::string read_all(int fd)
+std::string read_all(const Descriptor &file)
 {
-    if (lseek(fd, 0, SEEK_SET) == -1)
+    if (lseek(file.get(), 0, SEEK_SET) == -1)
         fail("lseek");
-    return read_to_end(fd);
+    return read_to_end(file.get());
 }
 
 void write_all(int fd, const std::string &bytes)
@@ -170,9 +156,8 @@ void write_all(int fd, const std::string &bytes)
     }
 }
 
-// Writes bytes to the program's input as fast as it reads them, and stops
-// early when it quits: EPIPE, or the program's end, is for the test to
-// judge. A program that stops reading is killed at its run limit.
+} // namespace
+
 void feed(Child &child, int fd, const std::string &bytes)
 {
     if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == -1)
@@ -195,6 +180,8 @@ void feed(Child &child, int fd, const std::string &bytes)
     }
 }
 
+namespace {
+
 // The open call that the process pid is asleep in, if any: the path it
 // opens, read from its memory. Empty when it is running or asleep in
 // anything else.
@@ -208,7 +195,7 @@ std::string path_being_opened(pid_t pid)
     if (!(syscall_file >> number >> std::hex >> directory >> path_address) || number != SYS_openat)
         return "";
     const Descriptor memory(open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC));
-    if (memory.get() == -1)
+    if (!memory.is_open())
         fail("open /proc/PID/mem");
     char path[4096] = {};
     if (pread(memory.get(), path, sizeof path - 1, static_cast<off_t>(path_address)) <= 0)
@@ -216,7 +203,24 @@ std::string path_being_opened(pid_t pid)
     return path;
 }
 
+// Waits for the run to end and collects what it wrote to standard error.
+Outcome finish(Child &child, const Descriptor &err)
+{
+    Outcome outcome{};
+    outcome.status = child.wait();
+    outcome.peak_kib = child.peak_kib();
+    outcome.err = read_all(err);
+    return outcome;
+}
+
 } // namespace
+
+void Descriptor::reset()
+{
+    if (fd != -1)
+        close(fd);
+    fd = -1;
+}
 
 Child::Child(const std::string &binary, const std::vector<std::string> &argv,
     const std::string &dir, Streams streams, int err, std::chrono::milliseconds limit)
@@ -232,18 +236,18 @@ Child::Child(const std::string &binary, const std::vector<std::string> &argv,
     // there before this returns, for a kill that may follow at once.
     setpgid(id, id);
     exited = end_of(id);
-    if (exited == -1) {
+    if (!exited.is_open()) {
         kill(id, SIGKILL);
         reap();
         fail("pidfd_open");
     }
 }
 
-int end_of(pid_t pid)
+Descriptor end_of(pid_t pid)
 {
     // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open
     // without C linkage, so C++ cannot link it.
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    return Descriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
 }
 
 bool readable_within(int fd, int timeout_ms)
@@ -258,7 +262,6 @@ Child::~Child()
         kill(-id, SIGKILL);
         reap();
     }
-    close(exited);
 }
 
 int Child::left_ms() const
@@ -291,7 +294,7 @@ void Child::retry(const std::function<bool()> &done, const std::string &undone)
 
 int Child::wait()
 {
-    if (!readable_within(exited, left_ms()))
+    if (!readable_within(exited.get(), left_ms()))
         time_out("end");
     // Whatever the program started and left behind dies with it.
     kill(-id, SIGKILL);
@@ -306,9 +309,11 @@ int Child::reap()
 {
     reaped = true;
     int raw = 0;
-    while (waitpid(id, &raw, 0) == -1)
+    rusage usage{};
+    while (wait4(id, &raw, 0, &usage) == -1)
         if (errno != EINTR)
-            fail("waitpid");
+            fail("wait4");
+    peak = usage.ru_maxrss;
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
@@ -329,19 +334,19 @@ Pipe make_pipe()
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) == -1)
         fail("pipe2");
-    return {ends[0], ends[1]};
+    return {Descriptor(ends[0]), Descriptor(ends[1])};
 }
 
 Terminal make_terminal()
 {
-    const int user = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (user == -1 || grantpt(user) == -1 || unlockpt(user) == -1)
+    Descriptor user(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!user.is_open() || grantpt(user.get()) == -1 || unlockpt(user.get()) == -1)
         fail("posix_openpt");
-    const std::string path = ptsname(user);
-    const int device = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (device == -1)
+    std::string path = ptsname(user.get());
+    Descriptor device(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!device.is_open())
         fail("open terminal");
-    return {user, device, path};
+    return {std::move(user), std::move(device), std::move(path)};
 }
 
 Outcome run(const std::string &binary, const std::vector<std::string> &argv,
@@ -349,41 +354,34 @@ Outcome run(const std::string &binary, const std::vector<std::string> &argv,
 {
     if (how == Input::terminal)
         throw std::invalid_argument("run() gives standard input as a file or a pipe");
-    const Descriptor out(scratch_fd());
-    const Descriptor err(scratch_fd());
+    const Descriptor out = scratch_file();
+    const Descriptor err = scratch_file();
     // A file holds all of the input from the start; a pipe is fed as the
     // program reads it.
-    const Pipe ends = how == Input::pipe ? make_pipe() : Pipe{scratch_fd(), -1};
-    Descriptor in(ends.read_end);
-    Descriptor feeding(ends.write_end);
+    Pipe in = how == Input::pipe ? make_pipe() : Pipe{scratch_file(), Descriptor()};
     if (how == Input::file) {
-        write_all(in.get(), input);
-        if (lseek(in.get(), 0, SEEK_SET) == -1)
+        write_all(in.read_end.get(), input);
+        if (lseek(in.read_end.get(), 0, SEEK_SET) == -1)
             fail("lseek test input");
     }
 
-    Child child(binary, argv, dir, {in.get(), out.get(), false}, err.get(), limit);
-    in.reset();
+    Child child(binary, argv, dir, {in.read_end.get(), out.get(), false}, err.get(), limit);
+    in.read_end.reset();
     if (how == Input::pipe) {
-        feed(child, feeding.get(), input);
-        feeding.reset();
+        feed(child, in.write_end.get(), input);
+        in.write_end.reset();
     }
-    Outcome outcome{};
-    outcome.status = child.wait();
-    outcome.out = read_all(out.get());
-    outcome.err = read_all(err.get());
+    Outcome outcome = finish(child, err);
+    outcome.out = read_all(out);
     return outcome;
 }
 
 Outcome run_with(const std::string &binary, const std::vector<std::string> &argv, Streams streams,
     const std::string &dir, std::chrono::milliseconds limit)
 {
-    const Descriptor err(scratch_fd());
+    const Descriptor err = scratch_file();
     Child child(binary, argv, dir, streams, err.get(), limit);
-    Outcome outcome{};
-    outcome.status = child.wait();
-    outcome.err = read_all(err.get());
-    return outcome;
+    return finish(child, err);
 }
 
 std::vector<std::string> under_strace(
@@ -401,6 +399,13 @@ std::vector<std::string> under_strace(
     return command;
 }
 
+std::vector<std::string> under_stdbuf(const std::vector<std::string> &program)
+{
+    std::vector<std::string> command{STDBUF, "-i0", "-oL"};
+    command.insert(command.end(), program.begin(), program.end());
+    return command;
+}
+
 std::size_t stdio_buffer_size(const std::string &path)
 {
     struct stat file {};
@@ -414,38 +419,28 @@ Session::Session(const std::string &binary, const std::vector<std::string> &argv
 {
     if (how == Input::file)
         throw std::invalid_argument("a Session gives standard input as a pipe or a terminal");
-    int in = -1;
     on_terminal = how == Input::terminal;
+    Descriptor in;
     if (on_terminal) {
-        const Terminal terminal = make_terminal();
-        input_fd = terminal.user;
-        in = terminal.device;
+        Terminal terminal = make_terminal();
+        input = std::move(terminal.user);
+        in = std::move(terminal.device);
     } else {
-        const Pipe feeding = make_pipe();
-        in = feeding.read_end;
-        input_fd = feeding.write_end;
+        Pipe feeding = make_pipe();
+        input = std::move(feeding.write_end);
+        in = std::move(feeding.read_end);
     }
-    const Pipe output = make_pipe();
-    output_fd = output.read_end;
-    error_fd = scratch_fd();
+    Pipe out = make_pipe();
+    output = std::move(out.read_end);
+    error = scratch_file();
 
-    child.emplace(binary, argv, dir, Streams{in, output.write_end, false}, error_fd, limit);
-    close(in);
-    close(output.write_end);
-}
-
-Session::~Session()
-{
-    child.reset();
-    if (input_fd != -1)
-        close(input_fd);
-    close(output_fd);
-    close(error_fd);
+    child.emplace(
+        binary, argv, dir, Streams{in.get(), out.write_end.get(), false}, error.get(), limit);
 }
 
 void Session::send(const std::string &bytes)
 {
-    feed(*child, input_fd, bytes);
+    feed(*child, input.get(), bytes);
 }
 
 // Adds what the program wrote next to seen; false once its output has
@@ -453,7 +448,7 @@ void Session::send(const std::string &bytes)
 // at all, and is then false when nothing was ready.
 bool Session::read_some(std::string &seen, const std::string &awaited)
 {
-    pollfd ready{output_fd, POLLIN, 0};
+    pollfd ready{output.get(), POLLIN, 0};
     if (await(&ready, 1, awaited.empty() ? 0 : child->left_ms()) == 0) {
         if (awaited.empty())
             return false;
@@ -462,7 +457,7 @@ bool Session::read_some(std::string &seen, const std::string &awaited)
             " bytes, ending \"" + seen.substr(seen.size() - shown) + "\")");
     }
     char chunk[65536];
-    const ssize_t got = read(output_fd, chunk, sizeof chunk);
+    const ssize_t got = read(output.get(), chunk, sizeof chunk);
     if (got == -1)
         fail("read");
     if (got == 0)
@@ -508,8 +503,7 @@ void Session::close_input()
         send("\x04");
         return;
     }
-    close(input_fd);
-    input_fd = -1;
+    input.reset();
 }
 
 void Session::await_blocked_opening(const std::string &path)
@@ -517,18 +511,18 @@ void Session::await_blocked_opening(const std::string &path)
     child->retry([&] { return path_being_opened(child->pid()) == path; }, "wait opening " + path);
 }
 
-int Session::open_fifo_writer(const std::string &path)
+Descriptor Session::open_fifo_writer(const std::string &path)
 {
-    int fd = -1;
+    Descriptor writer;
     child->retry(
         [&] {
-            fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd == -1 && errno != ENXIO)
+            writer = Descriptor(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            if (!writer.is_open() && errno != ENXIO)
                 fail(("open " + path).c_str());
-            return fd != -1;
+            return writer.is_open();
         },
         "open " + path + " for reading");
-    return fd;
+    return writer;
 }
 
 int Session::wait()
@@ -538,14 +532,12 @@ int Session::wait()
 
 std::string Session::errors() const
 {
-    return read_all(error_fd);
+    return read_all(error);
 }
 
 ScratchDir::ScratchDir()
 {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sudoku-test-XXXXXX";
+    std::string pattern = temporary_folder() + "/sudoku-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         fail("mkdtemp");
     dir = pattern;
@@ -568,9 +560,9 @@ void ScratchDir::write(const std::string &name, const std::string &content) cons
 std::string ScratchDir::read(const std::string &name) const
 {
     const Descriptor file(open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() == -1)
+    if (!file.is_open())
         fail(("open " + name).c_str());
-    return read_all(file.get());
+    return read_all(file);
 }
 
 } // namespace sudoku_test

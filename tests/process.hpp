@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace sudoku_test {
@@ -33,10 +34,38 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An open descriptor, closed when this goes. It moves, and is never copied,
+// so that every descriptor the harness or a test opens has one owner.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int owned) : fd(owned) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor &&other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            fd = std::exchange(other.fd, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return fd; }
+    bool is_open() const { return fd != -1; }
+    void reset();
+
+private:
+    int fd = -1;
+};
+
 struct Outcome {
     std::string out;
     std::string err;
     int status; // the exit status, or 128 + the signal that ended the run
+    long peak_kib; // the program's peak resident memory, as wait4 reports it
 };
 
 // Runs binary with the given argument vector (argv[0] included) in folder dir,
@@ -47,8 +76,8 @@ Outcome run(const std::string &binary, const std::vector<std::string> &argv,
     std::chrono::milliseconds limit = run_limit);
 
 struct Pipe {
-    int read_end;
-    int write_end;
+    Descriptor read_end;
+    Descriptor write_end;
 };
 
 // Both ends close on exec: a child keeps only the end it was given.
@@ -57,8 +86,8 @@ Pipe make_pipe();
 // A terminal: the side a program is given as a stream, by its path too,
 // and the side that stands for the user at it. Both close on exec.
 struct Terminal {
-    int user;
-    int device;
+    Descriptor user;
+    Descriptor device;
     std::string path;
 };
 
@@ -90,13 +119,18 @@ Outcome run_with(const std::string &binary, const std::vector<std::string> &argv
 std::vector<std::string> under_strace(
     const std::vector<std::string> &options, const std::vector<std::string> &program);
 
+// The argument vector that runs program with standard input unbuffered and
+// standard output line buffered, as a user may set them with stdbuf -i0 -oL.
+// argv[0] is stdbuf's path.
+std::vector<std::string> under_stdbuf(const std::vector<std::string> &program);
+
 // The size of stdio's buffer for the regular file at path: its st_blksize,
 // at most BUFSIZ. Reads and writes of such a file go in blocks of this size.
 std::size_t stdio_buffer_size(const std::string &path);
 
 // A descriptor (a pidfd) that becomes readable once process pid has ended,
-// or -1 when there is no such process. It closes on exec.
-int end_of(pid_t pid);
+// or none when there is no such process. It closes on exec.
+Descriptor end_of(pid_t pid);
 
 // True once fd is readable; false if it is not within timeout_ms.
 bool readable_within(int fd, int timeout_ms);
@@ -115,6 +149,8 @@ public:
     // Waits for the program to end, kills what it left in its group, and
     // returns its status.
     int wait();
+    // The program's peak resident memory in KiB, once it was waited for.
+    long peak_kib() const { return peak; }
     // Kill the program with its group and throw RunFailure, saying why, or
     // what it did not do within its run limit.
     [[noreturn]] void kill_and_fail(const std::string &why);
@@ -125,7 +161,7 @@ public:
     // Milliseconds left of the run limit, for poll(); 0 once it has passed.
     int left_ms() const;
     // Readable once the program has ended.
-    int exited_fd() const { return exited; }
+    int exited_fd() const { return exited.get(); }
     pid_t pid() const { return id; }
 
 private:
@@ -134,9 +170,15 @@ private:
     std::chrono::milliseconds allowed;
     std::chrono::steady_clock::time_point deadline;
     pid_t id = -1;
-    int exited = -1;
+    Descriptor exited;
     bool reaped = false;
+    long peak = 0;
 };
+
+// Writes bytes to fd, a pipe to child's standard input, as fast as child
+// reads them, and stops early when child quits: EPIPE, or its end, is for
+// the test to judge. A child that stops reading is killed at its run limit.
+void feed(Child &child, int fd, const std::string &bytes);
 
 // A program driven line by line, as a front end would drive it, through a
 // pipe or a terminal (and nothing else).
@@ -144,9 +186,6 @@ class Session {
 public:
     Session(const std::string &binary, const std::vector<std::string> &argv, Input how,
         const std::string &dir, std::chrono::milliseconds limit = run_limit);
-    ~Session();
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
 
     void send(const std::string &bytes);
     // Everything written to standard output until it ends with suffix, or
@@ -162,19 +201,22 @@ public:
     void await_blocked_opening(const std::string &path);
     // Opens the FIFO at path for writing without waiting for a reader,
     // trying again until the program has it open for reading.
-    int open_fifo_writer(const std::string &path);
+    Descriptor open_fifo_writer(const std::string &path);
     int wait();
+    pid_t pid() const { return child->pid(); }
     // What the program wrote to standard error; read it after wait().
     std::string errors() const;
 
 private:
     bool read_some(std::string &seen, const std::string &awaited);
 
-    std::optional<Child> child;
-    int input_fd = -1;
-    int output_fd = -1;
-    int error_fd = -1;
+    Descriptor input;
+    Descriptor output;
+    Descriptor error;
     bool on_terminal = false;
+    // Last, so that it goes first: the program is killed before the streams
+    // it holds are closed on the test's side.
+    std::optional<Child> child;
     std::size_t collected = 0;
 };
 

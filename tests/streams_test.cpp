@@ -29,124 +29,135 @@ const std::string cannot_read_input = "./sudoku: Cannot read standard input\n";
 const std::string cannot_write_output = "./sudoku: Cannot write standard output\n";
 const std::string cut_line = "zzzzzzzz"; // what is kept of a line of z
 
-// Descriptors the test holds for one run, closed when it is over.
-class Descriptors {
-public:
-    Descriptors() = default;
-    ~Descriptors()
-    {
-        for (const int fd : held)
-            close(fd);
-    }
-    Descriptors(const Descriptors &) = delete;
-    Descriptors &operator=(const Descriptors &) = delete;
-
-    int keep(int fd)
-    {
-        if (fd == -1)
-            throw std::runtime_error("cannot open a stream for the run");
-        held.push_back(fd);
-        return fd;
-    }
-
-private:
-    std::vector<int> held;
-};
-
-int input_file(const sudoku_test::ScratchDir &dir, const std::string &input, Descriptors &fds)
-{
-    dir.write("input", input);
-    return fds.keep(open((dir.path() + "/input").c_str(), O_RDONLY | O_CLOEXEC));
-}
-
-int output_file(const sudoku_test::ScratchDir &dir, Descriptors &fds)
-{
-    return fds.keep(
-        open((dir.path() + "/output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-}
-
 enum class Writer { closed, open };
-
-// A pipe holding input, which must fit in it; returns its read end, with
-// the file status flags given. With its writer closed, a read past the
-// input meets the end; with the writer open, it waits.
-int pipe_holding(const std::string &input, int flags, Writer writer, Descriptors &fds)
-{
-    const sudoku_test::Pipe pipe = sudoku_test::make_pipe();
-    fds.keep(pipe.read_end);
-    if (writer == Writer::open)
-        fds.keep(pipe.write_end);
-    const bool ready = fcntl(pipe.read_end, F_SETFL, flags) == 0 &&
-        write(pipe.write_end, input.data(), input.size()) == static_cast<ssize_t>(input.size());
-    if (writer == Writer::closed)
-        close(pipe.write_end);
-    if (!ready)
-        throw std::runtime_error("cannot fill the pipe");
-    return pipe.read_end;
-}
-
 enum class Source { file, pipe, closed, directory, drained_nonblocking_pipe, zero_device };
 enum class Sink { file, closed, full_device, pipe_without_reader };
 
 void PrintTo(Source source, std::ostream *os)
 {
-    constexpr const char *names[] = {
-        "file", "pipe", "closed", "directory", "drained_nonblocking_pipe", "zero_device"};
-    *os << names[static_cast<int>(source)];
+    switch (source) {
+    case Source::file:
+        *os << "file";
+        return;
+    case Source::pipe:
+        *os << "pipe";
+        return;
+    case Source::closed:
+        *os << "closed";
+        return;
+    case Source::directory:
+        *os << "directory";
+        return;
+    case Source::drained_nonblocking_pipe:
+        *os << "drained_nonblocking_pipe";
+        return;
+    case Source::zero_device:
+        *os << "zero_device";
+        return;
+    }
 }
 
 void PrintTo(Sink sink, std::ostream *os)
 {
-    constexpr const char *names[] = {"file", "closed", "full_device", "pipe_without_reader"};
-    *os << names[static_cast<int>(sink)];
-}
-
-int open_source(
-    Source source, const std::string &input, const sudoku_test::ScratchDir &dir, Descriptors &fds)
-{
-    switch (source) {
-    case Source::file:
-        return input_file(dir, input, fds);
-    case Source::pipe:
-        return pipe_holding(input, 0, Writer::closed, fds);
-    case Source::closed:
-        return -1;
-    case Source::directory:
-        return fds.keep(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    case Source::drained_nonblocking_pipe:
-        // Once input is read the next read would wait; in non-blocking mode
-        // it fails with EAGAIN instead.
-        return pipe_holding(input, O_NONBLOCK, Writer::open, fds);
-    case Source::zero_device:
-        // Seekable like a file, and endless: one line of NUL bytes.
-        return fds.keep(open("/dev/zero", O_RDONLY | O_CLOEXEC));
-    }
-    throw std::invalid_argument("no such source");
-}
-
-int open_sink(Sink sink, const sudoku_test::ScratchDir &dir, Descriptors &fds)
-{
     switch (sink) {
     case Sink::file:
-        return output_file(dir, fds);
+        *os << "file";
+        return;
     case Sink::closed:
-        return -1;
+        *os << "closed";
+        return;
     case Sink::full_device:
-        return fds.keep(open("/dev/full", O_WRONLY | O_CLOEXEC));
-    case Sink::pipe_without_reader: {
-        const sudoku_test::Pipe pipe = sudoku_test::make_pipe();
-        close(pipe.read_end);
-        return fds.keep(pipe.write_end);
+        *os << "full_device";
+        return;
+    case Sink::pipe_without_reader:
+        *os << "pipe_without_reader";
+        return;
     }
-    }
-    throw std::invalid_argument("no such sink");
 }
 
 const std::vector<std::string> board_only = {"board.txt"};
 
+// A folder with the board file, and the streams opened for one run, closed
+// when it is over.
 class StreamTest : public sudoku_test::BoardFolder {
 protected:
-    Descriptors fds;
+    // Holds fd for the run; returns its number.
+    int keep(sudoku_test::Descriptor fd)
+    {
+        if (!fd.is_open())
+            throw std::runtime_error("cannot open a stream for the run");
+        held.push_back(std::move(fd));
+        return held.back().get();
+    }
+
+    int open_in_dir(const std::string &name, int flags)
+    {
+        return keep(sudoku_test::Descriptor(open((dir.path() + "/" + name).c_str(), flags, 0600)));
+    }
+
+    int input_file(const std::string &input)
+    {
+        dir.write("input", input);
+        return open_in_dir("input", O_RDONLY | O_CLOEXEC);
+    }
+
+    int output_file() { return open_in_dir("output", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC); }
+
+    // A pipe holding input, which must fit in it; returns its read end, with
+    // the file status flags given. With its writer closed, a read past the
+    // input meets the end; with the writer open, it waits.
+    int pipe_holding(const std::string &input, int flags, Writer writer)
+    {
+        sudoku_test::Pipe pipe = sudoku_test::make_pipe();
+        const bool ready = fcntl(pipe.read_end.get(), F_SETFL, flags) == 0 &&
+            write(pipe.write_end.get(), input.data(), input.size()) ==
+                static_cast<ssize_t>(input.size());
+        if (!ready)
+            throw std::runtime_error("cannot fill the pipe");
+        if (writer == Writer::open)
+            keep(std::move(pipe.write_end));
+        return keep(std::move(pipe.read_end));
+    }
+
+    int open_source(Source source, const std::string &input)
+    {
+        switch (source) {
+        case Source::file:
+            return input_file(input);
+        case Source::pipe:
+            return pipe_holding(input, 0, Writer::closed);
+        case Source::closed:
+            return -1;
+        case Source::directory:
+            return open_in_dir(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        case Source::drained_nonblocking_pipe:
+            // Once input is read the next read would wait; in non-blocking
+            // mode it fails with EAGAIN instead.
+            return pipe_holding(input, O_NONBLOCK, Writer::open);
+        case Source::zero_device:
+            // Seekable like a file, and endless: one line of NUL bytes.
+            return keep(sudoku_test::Descriptor(open("/dev/zero", O_RDONLY | O_CLOEXEC)));
+        }
+        throw std::invalid_argument("no such source");
+    }
+
+    int open_sink(Sink sink)
+    {
+        switch (sink) {
+        case Sink::file:
+            return output_file();
+        case Sink::closed:
+            return -1;
+        case Sink::full_device:
+            return keep(sudoku_test::Descriptor(open("/dev/full", O_WRONLY | O_CLOEXEC)));
+        case Sink::pipe_without_reader:
+            return keep(std::move(sudoku_test::make_pipe().write_end));
+        }
+        throw std::invalid_argument("no such sink");
+    }
+
+private:
+    std::vector<sudoku_test::Descriptor> held;
 };
 
 // Standard input that fails, with standard output a file that shows what
@@ -177,8 +188,7 @@ class BrokenInput : public StreamTest, public ::testing::WithParamInterface<Inpu
 TEST_P(BrokenInput, IsReportedAfterWhatCameBefore)
 {
     const InputCase &test = GetParam();
-    const sudoku_test::Streams streams{
-        open_source(test.source, test.input, dir, fds), output_file(dir, fds), false};
+    const sudoku_test::Streams streams{open_source(test.source, test.input), output_file(), false};
 
     const sudoku_test::Outcome outcome =
         sudoku_test::run_with(SUDOKU_BINARY, sudoku_argv(board_only), streams, dir.path());
@@ -242,8 +252,8 @@ class BrokenOutput : public StreamTest, public ::testing::WithParamInterface<Out
 TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
 {
     const OutputCase &test = GetParam();
-    const sudoku_test::Streams streams{open_source(test.source, test.input, dir, fds),
-        open_sink(test.sink, dir, fds), test.sigpipe_ignored};
+    const sudoku_test::Streams streams{
+        open_source(test.source, test.input), open_sink(test.sink), test.sigpipe_ignored};
 
     const sudoku_test::Outcome outcome =
         sudoku_test::run_with(SUDOKU_BINARY, sudoku_argv(test.args), streams, dir.path());
@@ -277,8 +287,8 @@ TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 {
     const auto [source, sink] = GetParam();
     const std::string input = lines("help", 10000);
-    const int in = open_source(source, input, dir, fds);
-    const sudoku_test::Streams streams{in, open_sink(sink, dir, fds), true};
+    const int in = open_source(source, input);
+    const sudoku_test::Streams streams{in, open_sink(sink), true};
 
     const sudoku_test::Outcome outcome =
         sudoku_test::run_with(SUDOKU_BINARY, sudoku_argv(board_only), streams, dir.path());
@@ -373,7 +383,7 @@ TEST_P(FailedRead, InTheMiddleOfALine)
     // The first block ends two characters into "xyzw".
     const std::string filler(block_size() - 3, 'z');
     const sudoku_test::Streams streams{
-        input_file(dir, filler + "\nxyzw\n" + fault.last_lines, fds), output_file(dir, fds), false};
+        input_file(filler + "\nxyzw\n" + fault.last_lines), output_file(), false};
 
     const sudoku_test::Outcome outcome =
         run_traced(failing("read", fault.error, fault.when, "input"), {"-e", "board.txt"}, streams);
@@ -392,7 +402,7 @@ TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
     // The first block holds exactly three whole lines.
     const std::string filler(block_size() - 5, 'z');
     const sudoku_test::Streams streams{
-        input_file(dir, "p\nx\n" + filler + "\ny\nq\n", fds), output_file(dir, fds), false};
+        input_file("p\nx\n" + filler + "\ny\nq\n"), output_file(), false};
 
     const sudoku_test::Outcome outcome =
         run_traced(failing("read", "EIO", "2+", "input"), {"board.txt"}, streams);
@@ -469,8 +479,7 @@ TEST_P(FailedWrite, IsReportedOnStandardError)
 {
     const WriteFault &fault = GetParam();
     const sudoku_test::Streams streams{
-        open_source(fault.source, fault.input(block_size()), dir, fds), output_file(dir, fds),
-        false};
+        open_source(fault.source, fault.input(block_size())), output_file(), false};
 
     const sudoku_test::Outcome outcome =
         run_traced(failing("write", fault.error, fault.when, "output"), fault.args, streams);
@@ -558,7 +567,7 @@ TEST_P(LostWrites, EndOutputAndInputThere)
     const std::string input = test.input(block_size());
     const sudoku_test::Outcome healthy = sudoku_test::run(SUDOKU_BINARY,
         sudoku_argv(args_with(test.echo)), input, sudoku_test::Input::file, dir.path());
-    const sudoku_test::Streams streams{input_file(dir, input, fds), output_file(dir, fds), false};
+    const sudoku_test::Streams streams{input_file(input), output_file(), false};
 
     const sudoku_test::Outcome outcome = run_traced(
         {"-o", dir.path() + "/trace", "-P", canonical("input"), "-P", canonical("output"), "-e",
@@ -594,8 +603,7 @@ TEST_P(Writes, OnePerPromptOnlyWhenInputCanWait)
         input += "x\n";
         transcript += echoed + unknown("x") + prompt;
     }
-    const sudoku_test::Streams streams{
-        open_source(source, input, dir, fds), output_file(dir, fds), false};
+    const sudoku_test::Streams streams{open_source(source, input), output_file(), false};
 
     const sudoku_test::Outcome outcome =
         run_traced({"-o", dir.path() + "/trace", "-P", canonical("output"), "-e", "trace=write"},
@@ -616,10 +624,9 @@ TEST_F(Traced, ToATerminalOneWritePerLineFromAFile)
 {
     const std::size_t commands = 100;
     const std::string input = lines("x", commands);
-    const sudoku_test::Terminal terminal = sudoku_test::make_terminal();
-    fds.keep(terminal.user);
-    const sudoku_test::Streams streams{
-        input_file(dir, input, fds), fds.keep(terminal.device), false};
+    sudoku_test::Terminal terminal = sudoku_test::make_terminal();
+    keep(std::move(terminal.user));
+    const sudoku_test::Streams streams{input_file(input), keep(std::move(terminal.device)), false};
 
     const sudoku_test::Outcome outcome =
         run_traced({"-o", dir.path() + "/trace", "-P", terminal.path, "-e", "trace=write"},

@@ -159,9 +159,9 @@ TEST(BoardFile, FifoWaitsForAWriter)
 
     session.await_blocked_opening("board.fifo");
     EXPECT_EQ(session.read_ready(), "");
-    const int writer = session.open_fifo_writer(fifo);
+    sudoku_test::Descriptor writer = session.open_fifo_writer(fifo);
     EXPECT_EQ(session.read_until(prompt), prompt);
-    close(writer);
+    writer.reset();
     session.send("x\n");
     session.close_input();
     EXPECT_EQ(session.read_rest(), unknown("x") + prompt);
