@@ -138,7 +138,8 @@ int write_failure(const char *prog)
 
 // After a lost write nothing more goes to standard output. Otherwise the read
 // message is written before the last flush, so that losing it counts as a
-// write error too.
+// write error too: lost by the flush, or by printf itself, which writes a
+// line-buffered output at once and leaves the flush nothing to write.
 int exit_status(const char *prog)
 {
     if (std::ferror(stdout) != 0)
@@ -148,7 +149,7 @@ int exit_status(const char *prog)
         std::printf("%s: Cannot read standard input\n", prog);
         status = EXIT_FAILURE;
     }
-    if (std::fflush(stdout) != 0)
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
         return write_failure(prog);
     return status;
 }
@@ -162,6 +163,12 @@ int main(int argc, char *argv[])
     configure(puzzle_file());
     std::fclose(puzzle_file());
     print_puzzle();
+
+    // Reading an unbuffered or line-buffered standard input (a terminal's,
+    // or one set by stdbuf), stdio first writes out a line-buffered standard
+    // output, and no result of that write can be looked at. Fully buffered
+    // input is read without it; a terminal still hands over a line per read.
+    std::setvbuf(stdin, nullptr, _IOFBF, BUFSIZ);
 
     // Input that can seek (a regular file, or a device such as /dev/null or
     // /dev/zero) has an offset; a terminal or a pipe has none.

@@ -399,9 +399,11 @@ std::vector<std::string> under_strace(
     return command;
 }
 
-std::vector<std::string> under_stdbuf(const std::vector<std::string> &program)
+std::vector<std::string> under_stdbuf(
+    const std::vector<std::string> &options, const std::vector<std::string> &program)
 {
-    std::vector<std::string> command{STDBUF, "-i0", "-oL"};
+    std::vector<std::string> command{STDBUF};
+    command.insert(command.end(), options.begin(), options.end());
     command.insert(command.end(), program.begin(), program.end());
     return command;
 }

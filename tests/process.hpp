@@ -119,10 +119,12 @@ Outcome run_with(const std::string &binary, const std::vector<std::string> &argv
 std::vector<std::string> under_strace(
     const std::vector<std::string> &options, const std::vector<std::string> &program);
 
-// The argument vector that runs program with standard input unbuffered and
-// standard output line buffered, as a user may set them with stdbuf -i0 -oL.
-// argv[0] is stdbuf's path.
-std::vector<std::string> under_stdbuf(const std::vector<std::string> &program);
+// The argument vector that runs program with its stdio buffering set by
+// stdbuf's options, as a user may set it ("-i0" for standard input
+// unbuffered, "-oL" for standard output line buffered). argv[0] is stdbuf's
+// path.
+std::vector<std::string> under_stdbuf(
+    const std::vector<std::string> &options, const std::vector<std::string> &program);
 
 // The size of stdio's buffer for the regular file at path: its st_blksize,
 // at most BUFSIZ. Reads and writes of such a file go in blocks of this size.

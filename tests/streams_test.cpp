@@ -325,29 +325,79 @@ protected:
         return sudoku_test::stdio_buffer_size(dir.path() + "/board.txt");
     }
 
-    // strace's options that make the calls named call on the file traced (a
-    // name in dir) fail with error, those that when picks: "2" the second,
-    // "2+" the second and every later one. strace is given the canonical
-    // path, or it reports on standard error how it resolved it.
+    // strace's options that make the calls named call on the file at path
+    // fail with error, those that when picks: "2" the second, "2+" the
+    // second and every later one.
     std::vector<std::string> failing(const std::string &call, const std::string &error,
-        const std::string &when, const std::string &traced) const
+        const std::string &when, const std::string &path) const
     {
-        return {"-o", "/dev/null", "-P", canonical(traced), "-e", "trace=" + call, "-e",
+        return {"-o", "/dev/null", "-P", path, "-e", "trace=" + call, "-e",
             "inject=" + call + ":error=" + error + ":when=" + when};
     }
 
+    // strace's options that write a trace of the calls named (such as
+    // "read,write") on the files at paths, to be read back with trace().
+    // With failing_write, that write of them fails with EIO.
+    std::vector<std::string> tracing(const std::string &calls,
+        const std::vector<std::string> &paths, int failing_write = 0) const
+    {
+        std::vector<std::string> options{"-o", dir.path() + "/trace", "-e", "trace=" + calls};
+        for (const std::string &path : paths)
+            options.insert(options.end(), {"-P", path});
+        if (failing_write > 0)
+            options.insert(options.end(),
+                {"-e", "inject=write:error=EIO:when=" + std::to_string(failing_write)});
+        return options;
+    }
+
+    std::string trace() const { return dir.read("trace"); }
+
+    // strace is given the canonical path of a file, or it reports on
+    // standard error how it resolved it.
     std::string canonical(const std::string &name) const
     {
         return std::filesystem::canonical(dir.path() + "/" + name).string();
     }
 
+    // Runs program (its argument vector) under strace with options.
     sudoku_test::Outcome run_traced(const std::vector<std::string> &options,
-        const std::vector<std::string> &args, sudoku_test::Streams streams)
+        const std::vector<std::string> &program, sudoku_test::Streams streams)
     {
         return sudoku_test::run_with(
-            STRACE, sudoku_test::under_strace(options, sudoku_argv(args)), streams, dir.path());
+            STRACE, sudoku_test::under_strace(options, program), streams, dir.path());
     }
 };
+
+// How many calls an strace trace shows, one per line.
+std::size_t calls_in(const std::string &trace)
+{
+    return static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
+}
+
+// The lines of an strace trace that read standard input or write standard
+// output after the call that strace made fail.
+std::string calls_after_injected(const std::string &trace)
+{
+    std::istringstream calls(trace);
+    std::string line;
+    while (std::getline(calls, line) && line.find("(INJECTED)") == std::string::npos) {
+    }
+    std::string after;
+    while (std::getline(calls, line))
+        if (line.rfind("read(0,", 0) == 0 || line.rfind("write(1,", 0) == 0)
+            after += line + "\n";
+    return after;
+}
+
+// The write that strace failed ended the session there, as a lost write
+// must: nothing more read or written, and the loss reported.
+void expect_ended_at_lost_write(const std::string &trace, const sudoku_test::Outcome &outcome)
+{
+    EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << trace;
+    EXPECT_EQ(calls_after_injected(trace), "");
+    EXPECT_EQ(outcome.err, cannot_write_output);
+    EXPECT_EQ(outcome.status, 1);
+}
 
 struct ReadFault {
     const char *name;
@@ -386,7 +436,8 @@ TEST_P(FailedRead, InTheMiddleOfALine)
         input_file(filler + "\nxyzw\n" + fault.last_lines), output_file(), false};
 
     const sudoku_test::Outcome outcome =
-        run_traced(failing("read", fault.error, fault.when, "input"), {"-e", "board.txt"}, streams);
+        run_traced(failing("read", fault.error, fault.when, canonical("input")),
+            sudoku_argv({"-e", "board.txt"}), streams);
 
     EXPECT_EQ(dir.read("output"),
         prompt + filler + "\n" + unknown(cut_line) + prompt + "xy" + fault.after_cut);
@@ -404,8 +455,8 @@ TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
     const sudoku_test::Streams streams{
         input_file("p\nx\n" + filler + "\ny\nq\n"), output_file(), false};
 
-    const sudoku_test::Outcome outcome =
-        run_traced(failing("read", "EIO", "2+", "input"), {"board.txt"}, streams);
+    const sudoku_test::Outcome outcome = run_traced(
+        failing("read", "EIO", "2+", canonical("input")), sudoku_argv(board_only), streams);
 
     EXPECT_EQ(dir.read("output"),
         prompt + prompt + unknown("x") + prompt + unknown(cut_line) + prompt + cannot_read_input);
@@ -482,7 +533,8 @@ TEST_P(FailedWrite, IsReportedOnStandardError)
         open_source(fault.source, fault.input(block_size())), output_file(), false};
 
     const sudoku_test::Outcome outcome =
-        run_traced(failing("write", fault.error, fault.when, "output"), fault.args, streams);
+        run_traced(failing("write", fault.error, fault.when, canonical("output")),
+            sudoku_argv(fault.args), streams);
 
     EXPECT_EQ(dir.read("output"), fault.out);
     EXPECT_EQ(outcome.err, cannot_write_output);
@@ -541,21 +593,6 @@ const LostWrite lost_writes[] = {
     {"in_an_echoed_line", Echo::on, 2, line_of_three_blocks},
 };
 
-// The lines of an strace trace that read standard input or write standard
-// output after the call that strace made fail.
-std::string calls_after_injected(const std::string &trace)
-{
-    std::istringstream calls(trace);
-    std::string line;
-    while (std::getline(calls, line) && line.find("(INJECTED)") == std::string::npos) {
-    }
-    std::string after;
-    while (std::getline(calls, line))
-        if (line.rfind("read(0,", 0) == 0 || line.rfind("write(1,", 0) == 0)
-            after += line + "\n";
-    return after;
-}
-
 class LostWrites : public Traced, public ::testing::WithParamInterface<LostWrite> {};
 
 // After a lost write nothing more is written or read: standard output holds
@@ -569,23 +606,152 @@ TEST_P(LostWrites, EndOutputAndInputThere)
         sudoku_argv(args_with(test.echo)), input, sudoku_test::Input::file, dir.path());
     const sudoku_test::Streams streams{input_file(input), output_file(), false};
 
-    const sudoku_test::Outcome outcome = run_traced(
-        {"-o", dir.path() + "/trace", "-P", canonical("input"), "-P", canonical("output"), "-e",
-            "trace=read,write", "-e", "inject=write:error=EIO:when=" + std::to_string(test.when)},
-        args_with(test.echo), streams);
+    const sudoku_test::Outcome outcome =
+        run_traced(tracing("read,write", {canonical("input"), canonical("output")}, test.when),
+            sudoku_argv(args_with(test.echo)), streams);
 
     const std::size_t written = static_cast<std::size_t>(test.when - 1) * block_size();
     ASSERT_GT(healthy.out.size(), written + block_size());
     EXPECT_EQ(dir.read("output"), healthy.out.substr(0, written));
-    const std::string trace = dir.read("trace");
-    EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << trace;
-    EXPECT_EQ(calls_after_injected(trace), "");
-    EXPECT_EQ(outcome.err, cannot_write_output);
-    EXPECT_EQ(outcome.status, 1);
+    expect_ended_at_lost_write(trace(), outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LostWrites, ::testing::ValuesIn(lost_writes), sudoku_test::ParamName());
+
+// With standard input unbuffered and standard output line buffered, as a
+// user may run the program (stdbuf -i0 -oL), glibc flushes standard output
+// inside each read of standard input, where no result can be looked at.
+// Wherever a write is lost, the session must end there all the same.
+struct LineBufferedLoss {
+    const char *name;
+    Echo echo;
+    int when; // the write that fails, counting from 1
+};
+
+void PrintTo(const LineBufferedLoss &test, std::ostream *os)
+{
+    *os << test.name;
+}
+
+const LineBufferedLoss line_buffered_losses[] = {
+    {"first_write_echo_off", Echo::off, 1},
+    {"second_write_echo_off", Echo::off, 2},
+    {"third_write_echo_off", Echo::off, 3},
+    {"first_write_echo_on", Echo::on, 1},
+    {"second_write_echo_on", Echo::on, 2},
+    {"third_write_echo_on", Echo::on, 3},
+};
+
+class LineBufferedLostWrites : public Traced,
+                               public ::testing::WithParamInterface<LineBufferedLoss> {};
+
+TEST_P(LineBufferedLostWrites, EndOutputAndInputThere)
+{
+    const LineBufferedLoss &test = GetParam();
+    const std::string input = "xyzdef\nhelp\n";
+    const std::vector<std::string> program =
+        sudoku_test::under_stdbuf({"-i0", "-oL"}, sudoku_argv(args_with(test.echo)));
+    const sudoku_test::Outcome healthy =
+        sudoku_test::run(STDBUF, program, input, sudoku_test::Input::file, dir.path());
+    ASSERT_EQ(healthy.status, 0);
+    const sudoku_test::Streams streams{input_file(input), output_file(), false};
+
+    const sudoku_test::Outcome outcome =
+        run_traced(tracing("read,write", {canonical("input"), canonical("output")}, test.when),
+            program, streams);
+
+    const std::string out = dir.read("output");
+    EXPECT_LT(out.size(), healthy.out.size());
+    EXPECT_EQ(out, healthy.out.substr(0, out.size()));
+    expect_ended_at_lost_write(trace(), outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineBufferedLostWrites, ::testing::ValuesIn(line_buffered_losses),
+    sudoku_test::ParamName());
+
+// At a terminal a line can reach the program in two reads: typed, handed
+// over with the end-of-file character (Ctrl-D), then typed on to its
+// newline. The echo of the first part must not leave between the two
+// reads, where its loss would go unseen and the whole line would run.
+TEST_F(Traced, LostEchoAtATerminalEndsTheSessionInTheLine)
+{
+    sudoku_test::Terminal terminal = sudoku_test::make_terminal();
+    const std::string typed = "xyz\x04"
+                              "def\n\x04";
+    ASSERT_EQ(
+        write(terminal.user.get(), typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    keep(std::move(terminal.user));
+    const int device = keep(std::move(terminal.device));
+
+    // The first write is the prompt, the second the echo.
+    const sudoku_test::Outcome outcome = run_traced(tracing("read,write", {terminal.path}, 2),
+        sudoku_argv({"-e", "board.txt"}), {device, device, false});
+
+    expect_ended_at_lost_write(trace(), outcome);
+}
+
+// Where standard output is line buffered, printf writes the read message
+// itself, and the last flush finds nothing left to write: a loss there
+// must be reported all the same.
+enum class LineBuffered { by_stdbuf, terminal };
+
+void PrintTo(LineBuffered output, std::ostream *os)
+{
+    switch (output) {
+    case LineBuffered::by_stdbuf:
+        *os << "file_under_stdbuf";
+        return;
+    case LineBuffered::terminal:
+        *os << "terminal";
+        return;
+    }
+}
+
+class LostReadMessage : public Traced, public ::testing::WithParamInterface<LineBuffered> {};
+
+TEST_P(LostReadMessage, IsReportedOnStandardError)
+{
+    std::vector<std::string> program = sudoku_argv(board_only);
+    std::string output_path;
+    int out = -1;
+    if (GetParam() == LineBuffered::terminal) {
+        sudoku_test::Terminal terminal = sudoku_test::make_terminal();
+        keep(std::move(terminal.user));
+        out = keep(std::move(terminal.device));
+        output_path = terminal.path;
+    } else {
+        out = output_file();
+        output_path = canonical("output");
+        program = sudoku_test::under_stdbuf({"-oL"}, program);
+    }
+    const sudoku_test::Streams streams{open_source(Source::directory, ""), out, false};
+
+    const sudoku_test::Outcome outcome =
+        run_traced(failing("write", "EIO", "1", output_path), program, streams);
+
+    EXPECT_EQ(outcome.err, cannot_write_output);
+    EXPECT_EQ(outcome.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LostReadMessage,
+    ::testing::Values(LineBuffered::by_stdbuf, LineBuffered::terminal), sudoku_test::ParamName());
+
+// Input that can seek never keeps the program waiting, whether or not it
+// is a regular file: from a directory (which fails the first read) the
+// prompt is not flushed, and leaves with the read message in one write.
+TEST_F(Traced, SeekableInputThatIsNoFileGetsNoFlushedPrompt)
+{
+    const sudoku_test::Streams streams{open_source(Source::directory, ""), output_file(), false};
+
+    const sudoku_test::Outcome outcome =
+        run_traced(tracing("write", {canonical("output")}), sudoku_argv(board_only), streams);
+
+    EXPECT_EQ(dir.read("output"), prompt + cannot_read_input);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(calls_in(trace()), 1U) << trace();
+}
 
 class Writes : public Traced, public ::testing::WithParamInterface<std::tuple<Source, Echo>> {};
 
@@ -606,17 +772,19 @@ TEST_P(Writes, OnePerPromptOnlyWhenInputCanWait)
     const sudoku_test::Streams streams{open_source(source, input), output_file(), false};
 
     const sudoku_test::Outcome outcome =
-        run_traced({"-o", dir.path() + "/trace", "-P", canonical("output"), "-e", "trace=write"},
-            args_with(echo), streams);
+        run_traced(tracing("write", {canonical("output")}), sudoku_argv(args_with(echo)), streams);
 
     ASSERT_EQ(dir.read("output"), transcript);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
-    const std::string trace = dir.read("trace");
-    const auto writes = static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
     const std::size_t blocks = (transcript.size() + block_size() - 1) / block_size();
-    EXPECT_EQ(writes, source == Source::file ? blocks : commands + 1) << trace;
+    EXPECT_EQ(calls_in(trace()), source == Source::file ? blocks : commands + 1) << trace();
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Writes,
+    ::testing::Combine(
+        ::testing::Values(Source::file, Source::pipe), ::testing::Values(Echo::off, Echo::on)),
+    sudoku_test::ParamName());
 
 // On a terminal stdio writes a line at a time: one write per message line,
 // carrying the prompt before it, and the last prompt at the end.
@@ -629,19 +797,11 @@ TEST_F(Traced, ToATerminalOneWritePerLineFromAFile)
     const sudoku_test::Streams streams{input_file(input), keep(std::move(terminal.device)), false};
 
     const sudoku_test::Outcome outcome =
-        run_traced({"-o", dir.path() + "/trace", "-P", terminal.path, "-e", "trace=write"},
-            board_only, streams);
+        run_traced(tracing("write", {terminal.path}), sudoku_argv(board_only), streams);
 
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
-    const std::string trace = dir.read("trace");
-    const auto writes = static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
-    EXPECT_EQ(writes, commands + 1) << trace;
+    EXPECT_EQ(calls_in(trace()), commands + 1) << trace();
 }
-
-INSTANTIATE_TEST_SUITE_P(Inputs, Writes,
-    ::testing::Combine(
-        ::testing::Values(Source::file, Source::pipe), ::testing::Values(Echo::off, Echo::on)),
-    sudoku_test::ParamName());
 
 } // namespace
