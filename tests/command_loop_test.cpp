@@ -12,6 +12,9 @@ using sudoku_test::prompt;
 
 namespace {
 
+// GoogleTest prints each case, and names its test, by the case's name.
+using sudoku_test::operator<<;
+
 const std::string start = "[init_puzzle]\n[configure: " + sudoku_test::board +
     "]\n[print_puzzle: board file closed]\n" + prompt;
 
@@ -51,11 +54,6 @@ const Case cases[] = {
             prompt + "[erase_digit 0 9]\n" + prompt + "[erase_digit 0 -49]\n" + prompt},
     {"quit_calls_nothing", "q\np\n", ""},
 };
-
-void PrintTo(const Case &test, std::ostream *os)
-{
-    *os << test.name;
-}
 
 class CommandLoop : public sudoku_test::BoardFolder, public ::testing::WithParamInterface<Case> {};
 

@@ -19,11 +19,16 @@
 
 #include "texts.hpp"
 
+using sudoku_test::args_with;
+using sudoku_test::Echo;
 using sudoku_test::prompt;
 using sudoku_test::sudoku_argv;
 using sudoku_test::unknown;
 
 namespace {
+
+// GoogleTest prints each case, and names its test, by the case's name.
+using sudoku_test::operator<<;
 
 const std::string cannot_read_input = "./sudoku: Cannot read standard input\n";
 const std::string cannot_write_output = "./sudoku: Cannot write standard output\n";
@@ -178,11 +183,6 @@ const InputCase input_cases[] = {
         prompt + unknown("x") + prompt + cannot_read_input, 1},
 };
 
-void PrintTo(const InputCase &test, std::ostream *os)
-{
-    *os << test.name;
-}
-
 class BrokenInput : public StreamTest, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(BrokenInput, IsReportedAfterWhatCameBefore)
@@ -241,11 +241,6 @@ const OutputCase output_cases[] = {
     {"endless_line_echoed_to_pipe_without_reader", {"-e", "board.txt"}, Source::zero_device,
         Sink::pipe_without_reader, true, "", cannot_write_output, 1},
 };
-
-void PrintTo(const OutputCase &test, std::ostream *os)
-{
-    *os << test.name;
-}
 
 class BrokenOutput : public StreamTest, public ::testing::WithParamInterface<OutputCase> {};
 
@@ -408,11 +403,6 @@ struct ReadFault {
     int status;
 };
 
-void PrintTo(const ReadFault &fault, std::ostream *os)
-{
-    *os << fault.name;
-}
-
 const std::string whole_line = "zw\n" + unknown("xyzw") + prompt;
 
 // EIO loses the rest of the line, which must not run; EINTR loses nothing,
@@ -519,11 +509,6 @@ const WriteFault write_faults[] = {
     {"read_message_after_input_closed", "EIO", "2+", Source::closed, no_input, board_only, prompt},
 };
 
-void PrintTo(const WriteFault &fault, std::ostream *os)
-{
-    *os << fault.name;
-}
-
 class FailedWrite : public Traced, public ::testing::WithParamInterface<WriteFault> {};
 
 TEST_P(FailedWrite, IsReportedOnStandardError)
@@ -544,18 +529,6 @@ TEST_P(FailedWrite, IsReportedOnStandardError)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedWrite, ::testing::ValuesIn(write_faults), sudoku_test::ParamName());
 
-enum class Echo { off, on };
-
-void PrintTo(Echo echo, std::ostream *os)
-{
-    *os << (echo == Echo::on ? "echo_on" : "echo_off");
-}
-
-std::vector<std::string> args_with(Echo echo)
-{
-    return echo == Echo::on ? std::vector<std::string>{"-e", "board.txt"} : board_only;
-}
-
 std::string three_thousand_help_lines(std::size_t /*block*/)
 {
     return lines("help", 3000);
@@ -575,11 +548,6 @@ struct LostWrite {
     int when; // the write that fails, counting from 1
     std::string (*input)(std::size_t block);
 };
-
-void PrintTo(const LostWrite &test, std::ostream *os)
-{
-    *os << test.name;
-}
 
 const LostWrite lost_writes[] = {
     // The block boundaries fall in an "Unknown command" message, whose
@@ -628,11 +596,6 @@ struct LineBufferedLoss {
     Echo echo;
     int when; // the write that fails, counting from 1
 };
-
-void PrintTo(const LineBufferedLoss &test, std::ostream *os)
-{
-    *os << test.name;
-}
 
 const LineBufferedLoss line_buffered_losses[] = {
     {"first_write_echo_off", Echo::off, 1},

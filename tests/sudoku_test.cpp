@@ -16,6 +16,9 @@ using sudoku_test::unknown;
 
 namespace {
 
+// GoogleTest prints each case, and names its test, by the case's name.
+using sudoku_test::operator<<;
+
 const std::string usage = sudoku_test::usage("./sudoku");
 
 std::string cannot_read(const std::string &path)
@@ -114,11 +117,6 @@ const Case cases[] = {
         prompt + "\t\x1b[2J\n" + unknown("\t\x1b[2J") + prompt, 0},
     {"format_in_command", {"board.txt"}, "%s%n%x\n", prompt + unknown("%s%n%x") + prompt, 0},
 };
-
-void PrintTo(const Case &test, std::ostream *os)
-{
-    *os << test.name;
-}
 
 class Program : public sudoku_test::BoardFolder,
                 public ::testing::WithParamInterface<std::tuple<Case, Input>> {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "process.hpp"
@@ -41,6 +42,22 @@ inline std::string usage(const std::string &prog)
         "\tfile The file with the initial board\n";
 }
 
+enum class Echo { off, on };
+
+inline void PrintTo(Echo echo, std::ostream *os)
+{
+    *os << (echo == Echo::on ? "echo_on" : "echo_off");
+}
+
+// The arguments after argv[0] that run a session on board.txt, with echo
+// on or off.
+inline std::vector<std::string> args_with(Echo echo)
+{
+    if (echo == Echo::on)
+        return {"-e", "board.txt"};
+    return {"board.txt"};
+}
+
 // A fresh folder for a test's runs, holding the board file board.txt.
 class BoardFolder : public ::testing::Test {
 protected:
@@ -62,6 +79,16 @@ inline void PrintTo(Input how, std::ostream *os)
         *os << "terminal";
         return;
     }
+}
+
+// Prints a case of a parameterised test, any struct with a name, as its name,
+// which then names its test. A test file brings it in with
+// "using sudoku_test::operator<<;" in the namespace of its cases, where
+// GoogleTest looks for a printer.
+template <class Case, class = decltype(std::declval<const Case &>().name)>
+std::ostream &operator<<(std::ostream &os, const Case &test)
+{
+    return os << test.name;
 }
 
 // Names each case of a parameterised test after its parameter as GoogleTest
