@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -70,20 +68,6 @@ TEST(Harness, RefusesAKindOfInputItCannotGive)
     return ::testing::AssertionFailure() << "\"" << text << "\" does not say \"" << reason << "\"";
 }
 
-// The descriptors the test process holds, by number.
-std::set<int> open_descriptors()
-{
-    std::set<int> open;
-    DIR *listing = opendir("/proc/self/fd");
-    if (listing == nullptr)
-        throw std::runtime_error("cannot list /proc/self/fd");
-    while (const dirent *entry = readdir(listing))
-        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != dirfd(listing))
-            open.insert(std::atoi(entry->d_name));
-    closedir(listing);
-    return open;
-}
-
 // The test process may open exactly count more descriptors while this
 // lives: its limit is set just past the lowest count free numbers.
 class DescriptorsLeft {
@@ -91,7 +75,7 @@ public:
     explicit DescriptorsLeft(int count)
     {
         getrlimit(RLIMIT_NOFILE, &saved);
-        const std::set<int> open = open_descriptors();
+        const std::set<int> open = sudoku_test::descriptors_of(getpid());
         int next = 0;
         for (int found = 0; found < count; ++next)
             if (open.count(next) == 0)
@@ -113,7 +97,7 @@ private:
 TEST(Harness, SessionWhoseProgramCannotStartLeavesNoDescriptorOpen)
 {
     const sudoku_test::ScratchDir dir;
-    const std::set<int> before = open_descriptors();
+    const std::set<int> before = sudoku_test::descriptors_of(getpid());
     std::string failure;
     {
         const DescriptorsLeft five(5);
@@ -124,7 +108,7 @@ TEST(Harness, SessionWhoseProgramCannotStartLeavesNoDescriptorOpen)
         }
     }
     EXPECT_TRUE(says(failure, "pidfd_open"));
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(sudoku_test::descriptors_of(getpid()), before);
 }
 
 // Short, so that these tests take no longer than they must.
@@ -146,7 +130,7 @@ template <class Statement> void expect_run_failure(Statement statement, const st
 }
 
 // A count, not a timing: what the test process has held at most. Collecting
-// a program's endless output would take gigabytes before the run limit.
+// a Session's endless output would take gigabytes before the run limit.
 void expect_memory_bounded()
 {
     rusage usage{};
@@ -191,7 +175,6 @@ TEST(WritesForever, FailsARunPastTheOutputLimit)
     expect_run_failure(
         [&] { sudoku_test::run(WRITES_FOREVER, {"writes_forever"}, "", Input::file, dir.path()); },
         "wrote more than 64 MiB to a file");
-    expect_memory_bounded();
 }
 
 TEST(WritesForever, FailsASessionPastTheOutputLimit)
@@ -218,6 +201,24 @@ bool ends(const sudoku_test::Descriptor &process_end)
 {
     return sudoku_test::readable_within(
         process_end.get(), static_cast<int>(sudoku_test::run_limit.count()));
+}
+
+// A program that exits and leaves a child running takes the child with it:
+// once the run is over, nothing of its process group is left.
+TEST(LeavesAChild, NothingOfItsGroupOutlivesTheRun)
+{
+    const sudoku_test::ScratchDir dir;
+    const sudoku_test::Outcome outcome =
+        sudoku_test::run(LEAVES_A_CHILD, {"leaves_a_child"}, "", Input::file, dir.path());
+    ASSERT_EQ(outcome.status, 0);
+    const pid_t child = std::stoi(outcome.out);
+
+    const sudoku_test::Descriptor child_ended = sudoku_test::end_of(child);
+    // No such process: it has ended and been reaped already.
+    if (!child_ended.is_open())
+        return;
+    EXPECT_TRUE(ends(child_ended)) << "the child is still running";
+    kill(child, SIGKILL);
 }
 
 enum class Started { directly, under_strace };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +249,22 @@ Descriptor end_of(pid_t pid)
     // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open
     // without C linkage, so C++ cannot link it.
     return Descriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+}
+
+std::set<int> descriptors_of(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *listing = opendir(path.c_str());
+    if (listing == nullptr)
+        fail(("opendir " + path).c_str());
+    // Listing our own descriptors takes one more, which is left out.
+    const int own = pid == getpid() ? dirfd(listing) : -1;
+    std::set<int> held;
+    while (const dirent *entry = readdir(listing))
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != own)
+            held.insert(std::atoi(entry->d_name));
+    closedir(listing);
+    return held;
 }
 
 bool readable_within(int fd, int timeout_ms)

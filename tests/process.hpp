@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
@@ -133,6 +134,9 @@ std::size_t stdio_buffer_size(const std::string &path);
 // A descriptor (a pidfd) that becomes readable once process pid has ended,
 // or none when there is no such process. It closes on exec.
 Descriptor end_of(pid_t pid);
+
+// The descriptors that process pid holds, by number.
+std::set<int> descriptors_of(pid_t pid);
 
 // True once fd is readable; false if it is not within timeout_ms.
 bool readable_within(int fd, int timeout_ms);

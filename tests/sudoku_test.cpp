@@ -2,7 +2,10 @@
 // and the exit status, with standard input both a regular file and a pipe.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 
 #include "texts.hpp"
 
+using sudoku_test::Echo;
 using sudoku_test::Input;
 using sudoku_test::prompt;
 using sudoku_test::unknown;
@@ -143,6 +147,91 @@ TEST_P(Program, WritesExactlyTheExpectedOutput)
 INSTANTIATE_TEST_SUITE_P(Cases, Program,
     ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(Input::file, Input::pipe)),
     sudoku_test::ParamName());
+
+// Only -e followed by a file is an option: alone, -e, -- and --help each
+// name a board file, and a session runs on it where it exists.
+struct OptionLikeName {
+    const char *name;
+    const char *file;
+};
+
+const OptionLikeName option_like_names[] = {
+    {"lone_switch", "-e"},
+    {"double_dash", "--"},
+    {"help", "--help"},
+};
+
+class BoardNamedLikeAnOption : public sudoku_test::BoardFolder,
+                               public ::testing::WithParamInterface<OptionLikeName> {};
+
+TEST_P(BoardNamedLikeAnOption, IsOpenedForASession)
+{
+    dir.write(GetParam().file, "000000000\n");
+    const sudoku_test::Outcome outcome = sudoku_test::run(
+        SUDOKU_BINARY, sudoku_test::sudoku_argv({GetParam().file}), "x\n", Input::file, dir.path());
+
+    EXPECT_EQ(outcome.out, prompt + unknown("x") + prompt);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BoardNamedLikeAnOption, ::testing::ValuesIn(option_like_names),
+    sudoku_test::ParamName());
+
+// The board file is closed before the first command, and nothing else is
+// left open: waiting at its first prompt, the program holds only its
+// standard streams.
+TEST(Resources, OnlyTheStandardStreamsAtTheFirstPrompt)
+{
+    const sudoku_test::ScratchDir dir;
+    dir.write("board.txt", sudoku_test::board);
+    sudoku_test::Session session(
+        SUDOKU_BINARY, sudoku_test::sudoku_argv({"board.txt"}), Input::pipe, dir.path());
+
+    ASSERT_EQ(session.read_until(prompt), prompt);
+    EXPECT_EQ(sudoku_test::descriptors_of(session.pid()), (std::set<int>{0, 1, 2}));
+    session.close_input();
+    EXPECT_EQ(session.read_rest(), "");
+    EXPECT_EQ(session.wait(), 0);
+}
+
+// A count, not a timing: the program keeps only the first characters of a
+// line, however long it is, so a line of 64 MiB through a pipe leaves its
+// peak memory within a few MiB of an empty session's.
+class LongLine : public sudoku_test::BoardFolder, public ::testing::WithParamInterface<Echo> {
+protected:
+    // The program's peak resident memory in KiB over a session of one line
+    // of mebibytes MiB, its output thrown away.
+    long peak_kib(std::size_t mebibytes)
+    {
+        sudoku_test::Pipe input = sudoku_test::make_pipe();
+        const sudoku_test::Descriptor discard(open("/dev/null", O_WRONLY | O_CLOEXEC));
+        sudoku_test::Child child(SUDOKU_BINARY,
+            sudoku_test::sudoku_argv(sudoku_test::args_with(GetParam())), dir.path(),
+            {input.read_end.get(), discard.get(), false}, discard.get(), sudoku_test::run_limit);
+        input.read_end.reset();
+        // Fed a piece at a time, so that the test process does not hold the
+        // line either: the peak that wait4 reports counts what the test
+        // process held when it forked the program.
+        const std::string piece(std::size_t{1} << 20, 'z');
+        for (std::size_t fed = 0; fed < mebibytes; ++fed)
+            sudoku_test::feed(child, input.write_end.get(), piece);
+        sudoku_test::feed(child, input.write_end.get(), "\n");
+        input.write_end.reset();
+        EXPECT_EQ(child.wait(), 0);
+        return child.peak_kib();
+    }
+};
+
+TEST_P(LongLine, TakesNoMoreMemoryThanAnEmptySession)
+{
+    const long empty_session = peak_kib(0);
+    const long line_of_64_mib = peak_kib(64);
+    EXPECT_LT(line_of_64_mib, empty_session + 4096) << "KiB at most, against " << empty_session;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Echo, LongLine, ::testing::Values(Echo::off, Echo::on), sudoku_test::ParamName());
 
 // Opening a FIFO waits for a writer; a board file is opened like any other.
 // The program is seen asleep in that open before anyone writes, so nothing
