@@ -260,6 +260,20 @@ TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenOutput, ::testing::ValuesIn(output_cases), sudoku_test::ParamName());
 
+// Past a file-size limit (the harness's is 64 MiB) the system ends the
+// program by SIGXFSZ, as it ends any program that does not catch it.
+TEST_F(StreamTest, PastAFileSizeLimitEndsBySignal)
+{
+    const sudoku_test::Streams streams{open_source(Source::zero_device, ""), output_file(), false};
+    try {
+        sudoku_test::run_with(SUDOKU_BINARY, sudoku_argv(args_with(Echo::on)), streams, dir.path());
+        ADD_FAILURE() << "the program ended before the limit";
+    } catch (const sudoku_test::RunFailure &failure) {
+        EXPECT_STREQ(
+            failure.what(), "the program wrote more than 64 MiB to a file, and was killed");
+    }
+}
+
 // count lines, each line and a newline.
 std::string lines(const std::string &line, std::size_t count)
 {
