@@ -59,8 +59,8 @@ class CommandLoop : public sudoku_test::BoardFolder, public ::testing::WithParam
 
 TEST_P(CommandLoop, CallsThePuzzleModuleAndReportsItsStatus)
 {
-    const sudoku_test::Outcome outcome = sudoku_test::run(
-        SUDOKU_PROBE, {"sudoku", "board.txt"}, GetParam().input, Input::pipe, dir.path());
+    const sudoku_test::Outcome outcome = sudoku_test::run(SUDOKU_PROBE,
+        sudoku_test::sudoku_argv({"board.txt"}), GetParam().input, Input::pipe, dir.path());
 
     EXPECT_EQ(outcome.out, start + GetParam().expected);
     EXPECT_EQ(outcome.err, "");

@@ -7,6 +7,7 @@
 
 #include "texts.hpp"
 
+using sudoku_test::Echo;
 using sudoku_test::Input;
 using sudoku_test::prompt;
 using sudoku_test::unknown;
@@ -17,7 +18,8 @@ class FrontEnd : public sudoku_test::BoardFolder, public ::testing::WithParamInt
 
 TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 {
-    sudoku_test::Session session(SUDOKU_BINARY, {"sudoku", "board.txt"}, GetParam(), dir.path());
+    sudoku_test::Session session(SUDOKU_BINARY,
+        sudoku_test::sudoku_argv(sudoku_test::args_with(Echo::off)), GetParam(), dir.path());
 
     EXPECT_EQ(session.read_until(prompt), prompt);
     session.send("x\n");
@@ -32,8 +34,8 @@ TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 
 TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 {
-    sudoku_test::Session session(
-        SUDOKU_BINARY, {"sudoku", "-e", "board.txt"}, GetParam(), dir.path());
+    sudoku_test::Session session(SUDOKU_BINARY,
+        sudoku_test::sudoku_argv(sudoku_test::args_with(Echo::on)), GetParam(), dir.path());
 
     EXPECT_EQ(session.read_until(prompt), prompt);
     session.send("a 1 2 3\n");
