@@ -12,8 +12,9 @@ using sudoku_test::prompt;
 
 namespace {
 
-// GoogleTest prints each case, and names its test, by the case's name.
-using sudoku_test::operator<<;
+// GoogleTest prints each case, and names its test, by the case's name,
+// from inside its templates, where clang-tidy does not see the use.
+using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
 
 const std::string start = "[init_puzzle]\n[configure: " + sudoku_test::board +
     "]\n[print_puzzle: board file closed]\n" + prompt;

@@ -15,9 +15,10 @@ bool traced()
     std::ifstream status("/proc/self/status");
     std::string field;
     long tracer = 0;
-    while (status >> field)
+    while (status >> field) {
         if (field == "TracerPid:" && status >> tracer)
             return tracer != 0;
+    }
     return false;
 }
 

@@ -77,9 +77,10 @@ public:
         getrlimit(RLIMIT_NOFILE, &saved);
         const std::set<int> open = sudoku_test::descriptors_of(getpid());
         int next = 0;
-        for (int found = 0; found < count; ++next)
+        for (int found = 0; found < count; ++next) {
             if (open.count(next) == 0)
                 ++found;
+        }
         const rlimit lowered{static_cast<rlim_t>(next), saved.rlim_max};
         setrlimit(RLIMIT_NOFILE, &lowered);
     }

@@ -9,9 +9,10 @@ int main()
     const pid_t child = fork();
     if (child == -1)
         return 1;
-    if (child == 0)
+    if (child == 0) {
         for (;;)
             pause();
+    }
     std::printf("%d\n", static_cast<int>(child));
     return 0;
 }

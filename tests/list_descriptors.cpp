@@ -12,9 +12,9 @@ int main()
     while (const dirent *entry = readdir(open_fds)) {
         if (entry->d_name[0] == '.')
             continue;
-        const int fd = std::atoi(entry->d_name);
+        const long fd = std::strtol(entry->d_name, nullptr, 10);
         if (fd != dirfd(open_fds))
-            std::printf("%d\n", fd);
+            std::printf("%ld\n", fd);
     }
     closedir(open_fds);
     return EXIT_SUCCESS;

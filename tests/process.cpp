@@ -39,9 +39,10 @@ void fail(const char *what)
 //   the harness gives them.
 [[maybe_unused]] const bool harness_ready = [] {
     std::signal(SIGPIPE, SIG_IGN);
-    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
         if (fcntl(stream, F_GETFD) == -1 && open("/dev/null", O_RDWR) != stream)
             std::abort();
+    }
     for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         const int fd = std::stoi(entry.path().filename().string());
         if (fd > STDERR_FILENO)
@@ -67,15 +68,17 @@ std::string mebibytes(std::size_t bytes)
 int await(pollfd *fds, nfds_t count, int timeout_ms)
 {
     int ready = 0;
-    while ((ready = poll(fds, count, timeout_ms)) == -1)
+    while ((ready = poll(fds, count, timeout_ms)) == -1) {
         if (errno != EINTR)
             fail("poll");
+    }
     return ready;
 }
 
 std::vector<char *> c_argv(const std::vector<std::string> &argv)
 {
     std::vector<char *> result;
+    result.reserve(argv.size() + 1);
     for (const std::string &arg : argv)
         result.push_back(const_cast<char *>(arg.c_str()));
     result.push_back(nullptr);
@@ -260,9 +263,13 @@ std::set<int> descriptors_of(pid_t pid)
     // Listing our own descriptors takes one more, which is left out.
     const int own = pid == getpid() ? dirfd(listing) : -1;
     std::set<int> held;
-    while (const dirent *entry = readdir(listing))
-        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != own)
-            held.insert(std::atoi(entry->d_name));
+    while (const dirent *entry = readdir(listing)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int fd = std::stoi(entry->d_name);
+        if (fd != own)
+            held.insert(fd);
+    }
     closedir(listing);
     return held;
 }
@@ -275,9 +282,11 @@ bool readable_within(int fd, int timeout_ms)
 
 Child::~Child()
 {
-    if (!reaped) {
-        kill(-id, SIGKILL);
-        reap();
+    if (reaped)
+        return;
+    kill(-id, SIGKILL);
+    // Throws nothing: a program that cannot be waited for is gone already.
+    while (waitpid(id, nullptr, 0) == -1 && errno == EINTR) {
     }
 }
 
@@ -316,9 +325,10 @@ int Child::wait()
     // Whatever the program started and left behind dies with it.
     kill(-id, SIGKILL);
     const int status = reap();
-    if (status == 128 + SIGXFSZ)
+    if (status == 128 + SIGXFSZ) {
         throw RunFailure("the program wrote more than " + mebibytes(output_limit) +
             " to a file, and was killed");
+    }
     return status;
 }
 
@@ -327,9 +337,10 @@ int Child::reap()
     reaped = true;
     int raw = 0;
     rusage usage{};
-    while (wait4(id, &raw, 0, &usage) == -1)
+    while (wait4(id, &raw, 0, &usage) == -1) {
         if (errno != EINTR)
             fail("wait4");
+    }
     peak = usage.ru_maxrss;
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }

@@ -27,8 +27,9 @@ using sudoku_test::unknown;
 
 namespace {
 
-// GoogleTest prints each case, and names its test, by the case's name.
-using sudoku_test::operator<<;
+// GoogleTest prints each case, and names its test, by the case's name,
+// from inside its templates, where clang-tidy does not see the use.
+using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
 
 const std::string cannot_read_input = "./sudoku: Cannot read standard input\n";
 const std::string cannot_write_output = "./sudoku: Cannot write standard output\n";
@@ -352,9 +353,10 @@ protected:
         std::vector<std::string> options{"-o", dir.path() + "/trace", "-e", "trace=" + calls};
         for (const std::string &path : paths)
             options.insert(options.end(), {"-P", path});
-        if (failing_write > 0)
+        if (failing_write > 0) {
             options.insert(options.end(),
                 {"-e", "inject=write:error=EIO:when=" + std::to_string(failing_write)});
+        }
         return options;
     }
 
@@ -391,9 +393,10 @@ std::string calls_after_injected(const std::string &trace)
     while (std::getline(calls, line) && line.find("(INJECTED)") == std::string::npos) {
     }
     std::string after;
-    while (std::getline(calls, line))
+    while (std::getline(calls, line)) {
         if (line.rfind("read(0,", 0) == 0 || line.rfind("write(1,", 0) == 0)
             after += line + "\n";
+    }
     return after;
 }
 
@@ -743,7 +746,9 @@ TEST_P(Writes, OnePerPromptOnlyWhenInputCanWait)
     std::string transcript = prompt;
     for (std::size_t line = 0; line < commands; ++line) {
         input += "x\n";
-        transcript += echoed + unknown("x") + prompt;
+        transcript += echoed;
+        transcript += unknown("x");
+        transcript += prompt;
     }
     const sudoku_test::Streams streams{open_source(source, input), output_file(), false};
 

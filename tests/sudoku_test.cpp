@@ -20,8 +20,9 @@ using sudoku_test::unknown;
 
 namespace {
 
-// GoogleTest prints each case, and names its test, by the case's name.
-using sudoku_test::operator<<;
+// GoogleTest prints each case, and names its test, by the case's name,
+// from inside its templates, where clang-tidy does not see the use.
+using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
 
 const std::string usage = sudoku_test::usage("./sudoku");
 

@@ -100,10 +100,11 @@ struct ParamName {
     {
         std::string name;
         for (const char c : ::testing::PrintToString(info.param)) {
-            if (std::isalnum(static_cast<unsigned char>(c)) != 0)
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
                 name += c;
-            else if (!name.empty() && name.back() != '_')
+            } else if (!name.empty() && name.back() != '_') {
                 name += '_';
+            }
         }
         if (!name.empty() && name.back() == '_')
             name.pop_back();
