@@ -1,0 +1,145 @@
+/* The work of sudoku in plain C, in one file: the same stdio calls, the
+ * same decisions, and no module boundary for a compiler to stop at.
+ * bench/run counts its instructions against the program's. */
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int echoing;
+
+static const char *const messages[] = {
+    NULL,
+    "Bad row index, column index, or digit.",
+    "Selected board space is already occupied.",
+    "Digit placement violates Sudoku rules.",
+    "Selected board space is already empty.",
+    "Cannot erase an initialization square.",
+};
+
+static int add_digit(int row, int col, int digit)
+{
+    (void)row, (void)col, (void)digit;
+    return 0;
+}
+
+static int erase_digit(int row, int col)
+{
+    (void)row, (void)col;
+    return 0;
+}
+
+static void print_puzzle(void)
+{
+}
+
+/* As in the program, the retry after an interrupted read is kept out of
+ * the path that every character takes. */
+__attribute__((cold)) static int read_interrupted(void)
+{
+    if (!ferror(stdin) || errno != EINTR)
+        return 0;
+    clearerr(stdin);
+    return 1;
+}
+
+static int read_character(void)
+{
+    int c = getchar();
+    while (c == EOF && read_interrupted())
+        c = getchar();
+    return c;
+}
+
+static int readline(char *buffer, size_t max)
+{
+    const int first = read_character();
+    size_t count = 0;
+    int c = first;
+    while (c != EOF && c != '\n') {
+        if (echoing && putchar(c) == EOF)
+            return EOF;
+        if (count < max)
+            buffer[count++] = (char)c;
+        c = read_character();
+    }
+    if (c == '\n' && echoing && putchar('\n') == EOF)
+        return EOF;
+    buffer[count] = '\0';
+    return first == EOF || (c == EOF && ferror(stdin)) ? EOF : '\n';
+}
+
+static int field(const char *command, size_t position)
+{
+    return (signed char)command[position] - '0';
+}
+
+static void run_command(const char *command)
+{
+    int status = 0;
+    switch (command[0]) {
+    case 'p':
+        print_puzzle();
+        break;
+    case 'a':
+        status = add_digit(field(command, 2), field(command, 4), field(command, 6));
+        break;
+    case 'e':
+        status = erase_digit(field(command, 2), field(command, 4));
+        break;
+    default:
+        printf("Unknown command %s\n", command);
+        break;
+    }
+    if (status > 0 && status < 6)
+        puts(messages[status]);
+}
+
+static int prompt(int flush)
+{
+    if (ferror(stdout) || printf("command: ") < 0)
+        return 0;
+    return !flush || fflush(stdout) == 0;
+}
+
+static int write_failure(const char *prog)
+{
+    fprintf(stderr, "%s: Cannot write standard output\n", prog);
+    return EXIT_FAILURE;
+}
+
+int main(int argc, char **argv)
+{
+    const char *prog = argc > 0 ? argv[0] : "sudoku";
+    echoing = argc == 3 && strcmp(argv[1], "-e") == 0;
+    if (argc != 2 && !echoing) {
+        printf("Usage: %s [-e] file\n", prog);
+        puts("\t[-e] Echo input if specified");
+        puts("\tfile The file with the initial board");
+        return EXIT_FAILURE;
+    }
+    FILE *board = fopen(argv[argc - 1], "r");
+    if (board == NULL) {
+        printf("%s: Cannot read file %s\n", prog, argv[argc - 1]);
+        return EXIT_FAILURE;
+    }
+    fclose(board);
+    print_puzzle();
+
+    setvbuf(stdin, NULL, _IOFBF, BUFSIZ);
+    const int input_can_wait = ftell(stdin) == -1;
+    char command[9] = {0};
+    while (prompt(input_can_wait) && readline(command, 8) != EOF && command[0] != 'q')
+        run_command(command);
+
+    if (ferror(stdout))
+        return write_failure(prog);
+    int status = EXIT_SUCCESS;
+    if (ferror(stdin)) {
+        printf("%s: Cannot read standard input\n", prog);
+        status = EXIT_FAILURE;
+    }
+    if (fflush(stdout) != 0 || ferror(stdout))
+        return write_failure(prog);
+    return status;
+}
