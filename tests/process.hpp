@@ -66,7 +66,7 @@ struct Outcome {
     std::string out;
     std::string err;
     int status; // the exit status, or 128 + the signal that ended the run
-    long peak_kib; // the program's peak resident memory, as wait4 reports it
+    long peak_kib; // the program's peak resident memory, as Child::peak_kib
 };
 
 // Runs binary with the given argument vector (argv[0] included) in folder dir,
@@ -155,7 +155,9 @@ public:
     // Waits for the program to end, kills what it left in its group, and
     // returns its status.
     int wait();
-    // The program's peak resident memory in KiB, once it was waited for.
+    // The program's peak resident memory in KiB, once it was waited for, as
+    // wait4 counts it: never less than the test process held when it
+    // forked the program.
     long peak_kib() const { return peak; }
     // Kill the program with its group and throw RunFailure, saying why, or
     // what it did not do within its run limit.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -233,6 +234,20 @@ TEST_P(LongLine, TakesNoMoreMemoryThanAnEmptySession)
 
 INSTANTIATE_TEST_SUITE_P(
     Echo, LongLine, ::testing::Values(Echo::off, Echo::on), sudoku_test::ParamName());
+
+// The bundled sample has the form of a board file: 9 lines of 9 digits, 0
+// for an empty square.
+TEST(BoardFile, SampleHasTheFormOfABoard)
+{
+    std::ifstream sample(SAMPLE_BOARD, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(content.size(), 90U) << content;
+    for (std::size_t row = 0; row < 9; ++row) {
+        const std::string line = content.substr(10 * row, 10);
+        EXPECT_EQ(line.find_first_not_of("0123456789"), 9U) << line;
+        EXPECT_EQ(line.back(), '\n') << line;
+    }
+}
 
 // Opening a FIFO waits for a writer; a board file is opened like any other.
 // The program is seen asleep in that open before anyone writes, so nothing
