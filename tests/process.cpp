@@ -43,8 +43,7 @@ void fail(const char *what)
         if (fcntl(stream, F_GETFD) == -1 && open("/dev/null", O_RDWR) != stream)
             std::abort();
     }
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        const int fd = std::stoi(entry.path().filename().string());
+    for (const int fd : descriptors_of(getpid())) {
         if (fd > STDERR_FILENO)
             fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
@@ -212,7 +211,6 @@ Outcome finish(Child &child, const Descriptor &err)
 {
     Outcome outcome{};
     outcome.status = child.wait();
-    outcome.peak_kib = child.peak_kib();
     outcome.err = read_all(err);
     return outcome;
 }

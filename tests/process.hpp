@@ -66,7 +66,6 @@ struct Outcome {
     std::string out;
     std::string err;
     int status; // the exit status, or 128 + the signal that ended the run
-    long peak_kib; // the program's peak resident memory, as Child::peak_kib
 };
 
 // Runs binary with the given argument vector (argv[0] included) in folder dir,

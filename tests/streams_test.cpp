@@ -109,6 +109,20 @@ protected:
 
     int output_file() { return open_in_dir("output", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC); }
 
+    // A terminal held for the run: the user's side, the side for the
+    // program, and its path.
+    struct HeldTerminal {
+        int user;
+        int device;
+        std::string path;
+    };
+
+    HeldTerminal terminal()
+    {
+        sudoku_test::Terminal made = sudoku_test::make_terminal();
+        return {keep(std::move(made.user)), keep(std::move(made.device)), made.path};
+    }
+
     // A pipe holding input, which must fit in it; returns its read end, with
     // the file status flags given. With its writer closed, a read past the
     // input meets the end; with the writer open, it waits.
@@ -655,17 +669,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineBufferedLostWrites, ::testing::ValuesIn(line
 // reads, where its loss would go unseen and the whole line would run.
 TEST_F(Traced, LostEchoAtATerminalEndsTheSessionInTheLine)
 {
-    sudoku_test::Terminal terminal = sudoku_test::make_terminal();
+    const HeldTerminal at = terminal();
     const std::string typed = "xyz\x04"
                               "def\n\x04";
-    ASSERT_EQ(
-        write(terminal.user.get(), typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    keep(std::move(terminal.user));
-    const int device = keep(std::move(terminal.device));
+    ASSERT_EQ(write(at.user, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
 
     // The first write is the prompt, the second the echo.
-    const sudoku_test::Outcome outcome = run_traced(tracing("read,write", {terminal.path}, 2),
-        sudoku_argv({"-e", "board.txt"}), {device, device, false});
+    const sudoku_test::Outcome outcome = run_traced(tracing("read,write", {at.path}, 2),
+        sudoku_argv({"-e", "board.txt"}), {at.device, at.device, false});
 
     expect_ended_at_lost_write(trace(), outcome);
 }
@@ -673,12 +684,12 @@ TEST_F(Traced, LostEchoAtATerminalEndsTheSessionInTheLine)
 // Where standard output is line buffered, printf writes the read message
 // itself, and the last flush finds nothing left to write: a loss there
 // must be reported all the same.
-enum class LineBuffered { by_stdbuf, terminal };
+enum class LineBuffered { file_under_stdbuf, terminal };
 
 void PrintTo(LineBuffered output, std::ostream *os)
 {
     switch (output) {
-    case LineBuffered::by_stdbuf:
+    case LineBuffered::file_under_stdbuf:
         *os << "file_under_stdbuf";
         return;
     case LineBuffered::terminal:
@@ -695,10 +706,9 @@ TEST_P(LostReadMessage, IsReportedOnStandardError)
     std::string output_path;
     int out = -1;
     if (GetParam() == LineBuffered::terminal) {
-        sudoku_test::Terminal terminal = sudoku_test::make_terminal();
-        keep(std::move(terminal.user));
-        out = keep(std::move(terminal.device));
-        output_path = terminal.path;
+        const HeldTerminal at = terminal();
+        out = at.device;
+        output_path = at.path;
     } else {
         out = output_file();
         output_path = canonical("output");
@@ -714,7 +724,8 @@ TEST_P(LostReadMessage, IsReportedOnStandardError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, LostReadMessage,
-    ::testing::Values(LineBuffered::by_stdbuf, LineBuffered::terminal), sudoku_test::ParamName());
+    ::testing::Values(LineBuffered::file_under_stdbuf, LineBuffered::terminal),
+    sudoku_test::ParamName());
 
 // Input that can seek never keeps the program waiting, whether or not it
 // is a regular file: from a directory (which fails the first read) the
@@ -773,12 +784,11 @@ TEST_F(Traced, ToATerminalOneWritePerLineFromAFile)
 {
     const std::size_t commands = 100;
     const std::string input = lines("x", commands);
-    sudoku_test::Terminal terminal = sudoku_test::make_terminal();
-    keep(std::move(terminal.user));
-    const sudoku_test::Streams streams{input_file(input), keep(std::move(terminal.device)), false};
+    const HeldTerminal at = terminal();
+    const sudoku_test::Streams streams{input_file(input), at.device, false};
 
     const sudoku_test::Outcome outcome =
-        run_traced(tracing("write", {terminal.path}), sudoku_argv(board_only), streams);
+        run_traced(tracing("write", {at.path}), sudoku_argv(board_only), streams);
 
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);

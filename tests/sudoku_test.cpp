@@ -183,10 +183,10 @@ INSTANTIATE_TEST_SUITE_P(Names, BoardNamedLikeAnOption, ::testing::ValuesIn(opti
 // The board file is closed before the first command, and nothing else is
 // left open: waiting at its first prompt, the program holds only its
 // standard streams.
-TEST(Resources, OnlyTheStandardStreamsAtTheFirstPrompt)
+using Resources = sudoku_test::BoardFolder;
+
+TEST_F(Resources, OnlyTheStandardStreamsAtTheFirstPrompt)
 {
-    const sudoku_test::ScratchDir dir;
-    dir.write("board.txt", sudoku_test::board);
     sudoku_test::Session session(
         SUDOKU_BINARY, sudoku_test::sudoku_argv({"board.txt"}), Input::pipe, dir.path());
 
