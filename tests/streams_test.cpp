@@ -348,14 +348,22 @@ protected:
         return sudoku_test::stdio_buffer_size(dir.path() + "/board.txt");
     }
 
+    // strace's expression that makes the calls named call fail with error,
+    // those that when picks: "2" the second, "2+" the second and every
+    // later one.
+    static std::string injection(
+        const std::string &call, const std::string &error, const std::string &when)
+    {
+        return "inject=" + call + ":error=" + error + ":when=" + when;
+    }
+
     // strace's options that make the calls named call on the file at path
-    // fail with error, those that when picks: "2" the second, "2+" the
-    // second and every later one.
+    // fail with error, those that when picks (see injection()).
     std::vector<std::string> failing(const std::string &call, const std::string &error,
         const std::string &when, const std::string &path) const
     {
         return {"-o", "/dev/null", "-P", path, "-e", "trace=" + call, "-e",
-            "inject=" + call + ":error=" + error + ":when=" + when};
+            injection(call, error, when)};
     }
 
     // strace's options that write a trace of the calls named (such as
@@ -368,8 +376,8 @@ protected:
         for (const std::string &path : paths)
             options.insert(options.end(), {"-P", path});
         if (failing_write > 0) {
-            options.insert(options.end(),
-                {"-e", "inject=write:error=EIO:when=" + std::to_string(failing_write)});
+            options.insert(
+                options.end(), {"-e", injection("write", "EIO", std::to_string(failing_write))});
         }
         return options;
     }
