@@ -119,18 +119,19 @@ bool limit_resource(int resource, rlim_t most)
     _exit(127);
 }
 
-// Where scratch files and folders go: $TMPDIR, or /tmp.
-std::string temporary_folder()
+// The template that mkostemp and mkdtemp make a scratch file's or folder's
+// name from, in $TMPDIR, or /tmp.
+std::string scratch_template()
 {
     const char *base = std::getenv("TMPDIR");
-    return base != nullptr && *base != '\0' ? base : "/tmp";
+    return std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sudoku-test-XXXXXX";
 }
 
 // An unnamed temporary file, closed on exec like every descriptor here. It
 // takes one descriptor, and no other even for a moment.
 Descriptor scratch_file()
 {
-    std::string path = temporary_folder() + "/sudoku-test-XXXXXX";
+    std::string path = scratch_template();
     Descriptor file(mkostemp(path.data(), O_CLOEXEC));
     if (!file.is_open())
         fail("mkostemp");
@@ -565,7 +566,7 @@ std::string Session::errors() const
 
 ScratchDir::ScratchDir()
 {
-    std::string pattern = temporary_folder() + "/sudoku-test-XXXXXX";
+    std::string pattern = scratch_template();
     if (mkdtemp(pattern.data()) == nullptr)
         fail("mkdtemp");
     dir = pattern;
