@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "arguments.hpp"
-#include "texts.hpp"
+#include "program.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "texts.hpp"
+#include "program.hpp"
 
 using sudoku_test::Echo;
 using sudoku_test::Input;

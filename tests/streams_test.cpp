@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "texts.hpp"
+#include "program.hpp"
 
 using sudoku_test::args_with;
 using sudoku_test::Echo;

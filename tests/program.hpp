@@ -1,5 +1,5 @@
-#ifndef SUDOKU_TESTS_TEXTS_HPP
-#define SUDOKU_TESTS_TEXTS_HPP
+#ifndef SUDOKU_TESTS_PROGRAM_HPP
+#define SUDOKU_TESTS_PROGRAM_HPP
 
 // The texts that the tests give the program and expect from it, the folder
 // with the board file, and the names of test parameters, in one place.
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "process.hpp"
+#include "harness/process.hpp"
 
 namespace sudoku_test {
 

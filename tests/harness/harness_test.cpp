@@ -16,7 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "texts.hpp"
+#include "../program.hpp"
 
 using sudoku_test::Input;
 using sudoku_test::RunFailure;

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "texts.hpp"
+#include "program.hpp"
 
 using sudoku_test::Echo;
 using sudoku_test::Input;
