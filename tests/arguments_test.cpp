@@ -8,6 +8,7 @@
 #include "arguments.hpp"
 #include "program.hpp"
 
+namespace sudoku_test {
 namespace {
 
 TEST(ParseArgs, EmptyArgumentVectorNamesTheProgramSudoku)
@@ -20,7 +21,8 @@ TEST(ParseArgs, EmptyArgumentVectorNamesTheProgramSudoku)
             char *no_arguments[] = {nullptr};
             parse_args(0, no_arguments);
         },
-        ::testing::ExitedWithCode(1), ::testing::Eq(sudoku_test::usage("sudoku")));
+        ::testing::ExitedWithCode(1), ::testing::Eq(usage("sudoku")));
 }
 
 } // namespace
+} // namespace sudoku_test

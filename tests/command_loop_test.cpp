@@ -7,17 +7,15 @@
 
 #include "program.hpp"
 
-using sudoku_test::Input;
-using sudoku_test::prompt;
-
+namespace sudoku_test {
 namespace {
 
 // GoogleTest prints each case, and names its test, by the case's name,
 // from inside its templates, where clang-tidy does not see the use.
 using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
 
-const std::string start = "[init_puzzle]\n[configure: " + sudoku_test::board +
-    "]\n[print_puzzle: board file closed]\n" + prompt;
+const std::string start =
+    "[init_puzzle]\n[configure: " + board + "]\n[print_puzzle: board file closed]\n" + prompt;
 
 struct Case {
     const char *name;
@@ -56,18 +54,19 @@ const Case cases[] = {
     {"quit_calls_nothing", "q\np\n", ""},
 };
 
-class CommandLoop : public sudoku_test::BoardFolder, public ::testing::WithParamInterface<Case> {};
+class CommandLoop : public BoardFolder, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(CommandLoop, CallsThePuzzleModuleAndReportsItsStatus)
 {
-    const sudoku_test::Outcome outcome = sudoku_test::run(SUDOKU_PROBE,
-        sudoku_test::sudoku_argv({"board.txt"}), GetParam().input, Input::pipe, dir.path());
+    const Command probe{SUDOKU_PROBE, {"./sudoku", "board.txt"}};
+    const Outcome outcome = run(probe, GetParam().input, Input::pipe, dir.path());
 
     EXPECT_EQ(outcome.out, start + GetParam().expected);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLoop, ::testing::ValuesIn(cases), sudoku_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLoop, ::testing::ValuesIn(cases), ParamName());
 
 } // namespace
+} // namespace sudoku_test

@@ -7,25 +7,23 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "program.hpp"
+#include "tools.hpp"
 
-using sudoku_test::Echo;
-using sudoku_test::Input;
-using sudoku_test::prompt;
-using sudoku_test::unknown;
-
+namespace sudoku_test {
 namespace {
 
 // GoogleTest prints each case, and names its test, by the case's name,
 // from inside its templates, where clang-tidy does not see the use.
 using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
 
-const std::string usage = sudoku_test::usage("./sudoku");
+const std::string usage_text = usage("./sudoku");
 
 std::string cannot_read(const std::string &path)
 {
@@ -44,13 +42,13 @@ const std::string long_line = std::string(100000, 'z');
 
 const Case cases[] = {
     // The command line.
-    {"no_arguments", {}, "q\n", usage, 1},
-    {"two_files", {"board.txt", "empty.txt"}, "q\n", usage, 1},
-    {"echo_and_two_files", {"-e", "board.txt", "empty.txt"}, "q\n", usage, 1},
-    {"echo_after_file", {"board.txt", "-e"}, "q\n", usage, 1},
-    {"capital_echo", {"-E", "board.txt"}, "q\n", usage, 1},
-    {"long_echo", {"-echo", "board.txt"}, "q\n", usage, 1},
-    {"empty_switch", {"", "board.txt"}, "q\n", usage, 1},
+    {"no_arguments", {}, "q\n", usage_text, 1},
+    {"two_files", {"board.txt", "empty.txt"}, "q\n", usage_text, 1},
+    {"echo_and_two_files", {"-e", "board.txt", "empty.txt"}, "q\n", usage_text, 1},
+    {"echo_after_file", {"board.txt", "-e"}, "q\n", usage_text, 1},
+    {"capital_echo", {"-E", "board.txt"}, "q\n", usage_text, 1},
+    {"long_echo", {"-echo", "board.txt"}, "q\n", usage_text, 1},
+    {"empty_switch", {"", "board.txt"}, "q\n", usage_text, 1},
     {"lone_switch_is_a_file", {"-e"}, "q\n", cannot_read("-e"), 1},
     {"lone_double_dash_is_a_file", {"--"}, "q\n", cannot_read("--"), 1},
     {"lone_help_is_a_file", {"--help"}, "q\n", cannot_read("--help"), 1},
@@ -124,8 +122,7 @@ const Case cases[] = {
     {"format_in_command", {"board.txt"}, "%s%n%x\n", prompt + unknown("%s%n%x") + prompt, 0},
 };
 
-class Program : public sudoku_test::BoardFolder,
-                public ::testing::WithParamInterface<std::tuple<Case, Input>> {
+class Program : public BoardFolder, public ::testing::WithParamInterface<std::tuple<Case, Input>> {
 protected:
     void SetUp() override
     {
@@ -138,8 +135,7 @@ protected:
 TEST_P(Program, WritesExactlyTheExpectedOutput)
 {
     const auto &[test, how] = GetParam();
-    const sudoku_test::Outcome outcome = sudoku_test::run(
-        SUDOKU_BINARY, sudoku_test::sudoku_argv(test.args), test.input, how, dir.path());
+    const Outcome outcome = run(sudoku(test.args), test.input, how, dir.path());
 
     EXPECT_EQ(outcome.out, test.expected);
     EXPECT_EQ(outcome.err, "");
@@ -148,7 +144,7 @@ TEST_P(Program, WritesExactlyTheExpectedOutput)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Program,
     ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(Input::file, Input::pipe)),
-    sudoku_test::ParamName());
+    ParamName());
 
 // Only -e followed by a file is an option: alone, -e, -- and --help each
 // name a board file, and a session runs on it where it exists.
@@ -163,35 +159,33 @@ const OptionLikeName option_like_names[] = {
     {"help", "--help"},
 };
 
-class BoardNamedLikeAnOption : public sudoku_test::BoardFolder,
+class BoardNamedLikeAnOption : public BoardFolder,
                                public ::testing::WithParamInterface<OptionLikeName> {};
 
 TEST_P(BoardNamedLikeAnOption, IsOpenedForASession)
 {
     dir.write(GetParam().file, "000000000\n");
-    const sudoku_test::Outcome outcome = sudoku_test::run(
-        SUDOKU_BINARY, sudoku_test::sudoku_argv({GetParam().file}), "x\n", Input::file, dir.path());
+    const Outcome outcome = run(sudoku({GetParam().file}), "x\n", Input::file, dir.path());
 
     EXPECT_EQ(outcome.out, prompt + unknown("x") + prompt);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, BoardNamedLikeAnOption, ::testing::ValuesIn(option_like_names),
-    sudoku_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Names, BoardNamedLikeAnOption, ::testing::ValuesIn(option_like_names), ParamName());
 
 // The board file is closed before the first command, and nothing else is
 // left open: waiting at its first prompt, the program holds only its
 // standard streams.
-using Resources = sudoku_test::BoardFolder;
+using Resources = BoardFolder;
 
 TEST_F(Resources, OnlyTheStandardStreamsAtTheFirstPrompt)
 {
-    sudoku_test::Session session(
-        SUDOKU_BINARY, sudoku_test::sudoku_argv({"board.txt"}), Input::pipe, dir.path());
+    Session session(sudoku({"board.txt"}), Input::pipe, dir.path());
 
     ASSERT_EQ(session.read_until(prompt), prompt);
-    EXPECT_EQ(sudoku_test::descriptors_of(session.pid()), (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(descriptors_of(session.pid()), (std::set<int>{0, 1, 2}));
     session.close_input();
     EXPECT_EQ(session.read_rest(), "");
     EXPECT_EQ(session.wait(), 0);
@@ -200,25 +194,24 @@ TEST_F(Resources, OnlyTheStandardStreamsAtTheFirstPrompt)
 // A count, not a timing: the program keeps only the first characters of a
 // line, however long it is, so a line of 64 MiB through a pipe leaves its
 // peak memory within a few MiB of an empty session's.
-class LongLine : public sudoku_test::BoardFolder, public ::testing::WithParamInterface<Echo> {
+class LongLine : public BoardFolder, public ::testing::WithParamInterface<Echo> {
 protected:
     // The program's peak resident memory in KiB over a session of one line
     // of mebibytes MiB, its output thrown away.
     long peak_kib(std::size_t mebibytes)
     {
-        sudoku_test::Pipe input = sudoku_test::make_pipe();
-        const sudoku_test::Descriptor discard(open("/dev/null", O_WRONLY | O_CLOEXEC));
-        sudoku_test::Child child(SUDOKU_BINARY,
-            sudoku_test::sudoku_argv(sudoku_test::args_with(GetParam())), dir.path(),
-            {input.read_end.get(), discard.get(), false}, discard.get(), sudoku_test::run_limit);
+        Pipe input = make_pipe();
+        const Descriptor discard(open("/dev/null", O_WRONLY | O_CLOEXEC));
+        Child child(sudoku(args_with(GetParam())), dir.path(),
+            {input.read_end.get(), discard.get(), false}, discard.get(), run_limit);
         input.read_end.reset();
         // Fed a piece at a time, so that the test process does not hold the
         // line either: the peak that wait4 reports counts what the test
         // process held when it forked the program.
         const std::string piece(std::size_t{1} << 20, 'z');
         for (std::size_t fed = 0; fed < mebibytes; ++fed)
-            sudoku_test::feed(child, input.write_end.get(), piece);
-        sudoku_test::feed(child, input.write_end.get(), "\n");
+            feed(child, input.write_end.get(), piece);
+        feed(child, input.write_end.get(), "\n");
         input.write_end.reset();
         EXPECT_EQ(child.wait(), 0);
         return child.peak_kib();
@@ -232,8 +225,7 @@ TEST_P(LongLine, TakesNoMoreMemoryThanAnEmptySession)
     EXPECT_LT(line_of_64_mib, empty_session + 4096) << "KiB at most, against " << empty_session;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Echo, LongLine, ::testing::Values(Echo::off, Echo::on), sudoku_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Echo, LongLine, ::testing::Values(Echo::off, Echo::on), ParamName());
 
 // The bundled sample has the form of a board file: 9 lines of 9 digits, 0
 // for an empty square.
@@ -249,20 +241,32 @@ TEST(BoardFile, SampleHasTheFormOfABoard)
     }
 }
 
+// True once the file at path exists and holds text.
+bool file_holds(const std::string &path, const std::string &text)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return file && content.str().find(text) != std::string::npos;
+}
+
 // Opening a FIFO waits for a writer; a board file is opened like any other.
-// The program is seen asleep in that open before anyone writes, so nothing
+// A trace shows the program in that open before anyone writes, so nothing
 // here depends on how fast it starts.
 TEST(BoardFile, FifoWaitsForAWriter)
 {
-    const sudoku_test::ScratchDir dir;
+    const ScratchDir dir;
     const std::string fifo = dir.path() + "/board.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    sudoku_test::Session session(
-        SUDOKU_BINARY, sudoku_test::sudoku_argv({"board.fifo"}), Input::pipe, dir.path());
+    const std::string trace = dir.path() + "/trace";
+    Session session(under_strace({"-o", trace, "-e", "trace=openat"}, sudoku({"board.fifo"})),
+        Input::pipe, dir.path());
 
-    session.await_blocked_opening("board.fifo");
+    // strace writes the start of a call's line as the call begins.
+    session.retry([&] { return file_holds(trace, "openat(AT_FDCWD, \"board.fifo\""); },
+        "begin opening board.fifo");
     EXPECT_EQ(session.read_ready(), "");
-    sudoku_test::Descriptor writer = session.open_fifo_writer(fifo);
+    Descriptor writer = session.open_fifo_writer(fifo);
     EXPECT_EQ(session.read_until(prompt), prompt);
     writer.reset();
     session.send("x\n");
@@ -273,3 +277,4 @@ TEST(BoardFile, FifoWaitsForAWriter)
 }
 
 } // namespace
+} // namespace sudoku_test

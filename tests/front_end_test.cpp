@@ -7,19 +7,14 @@
 
 #include "program.hpp"
 
-using sudoku_test::Echo;
-using sudoku_test::Input;
-using sudoku_test::prompt;
-using sudoku_test::unknown;
-
+namespace sudoku_test {
 namespace {
 
-class FrontEnd : public sudoku_test::BoardFolder, public ::testing::WithParamInterface<Input> {};
+class FrontEnd : public BoardFolder, public ::testing::WithParamInterface<Input> {};
 
 TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 {
-    sudoku_test::Session session(SUDOKU_BINARY,
-        sudoku_test::sudoku_argv(sudoku_test::args_with(Echo::off)), GetParam(), dir.path());
+    Session session(sudoku(args_with(Echo::off)), GetParam(), dir.path());
 
     EXPECT_EQ(session.read_until(prompt), prompt);
     session.send("x\n");
@@ -34,8 +29,7 @@ TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 
 TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 {
-    sudoku_test::Session session(SUDOKU_BINARY,
-        sudoku_test::sudoku_argv(sudoku_test::args_with(Echo::on)), GetParam(), dir.path());
+    Session session(sudoku(args_with(Echo::on)), GetParam(), dir.path());
 
     EXPECT_EQ(session.read_until(prompt), prompt);
     session.send("a 1 2 3\n");
@@ -47,6 +41,7 @@ TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Inputs, FrontEnd, ::testing::Values(Input::pipe, Input::terminal), sudoku_test::ParamName());
+    Inputs, FrontEnd, ::testing::Values(Input::pipe, Input::terminal), ParamName());
 
 } // namespace
+} // namespace sudoku_test

@@ -1,10 +1,13 @@
 // The harness itself: a program it starts must hold nothing of the test's
 // but its three standard streams; a helper must refuse a kind of standard
-// input it cannot give instead of quietly giving another; and a faulty
-// program must fail its test within the run limit, with the test's memory
-// bounded, and must not outlive the test process.
+// input it cannot give instead of quietly giving another; a faulty program
+// must fail its test within the run limit, with the test's memory bounded,
+// and neither it nor anything it started may outlive the run or the test
+// process; and strace must be able to trace here, or every traced test
+// fails.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -16,12 +19,17 @@
 #include <thread>
 #include <unistd.h>
 
-#include "../program.hpp"
+#include "names.hpp"
+#include "process.hpp"
+#include "scratch.hpp"
+#include "tools.hpp"
 
-using sudoku_test::Input;
-using sudoku_test::RunFailure;
-
+namespace sudoku_test {
 namespace {
+
+const Command list_descriptors{LIST_DESCRIPTORS, {"list_descriptors"}};
+const Command never_ends{NEVER_ENDS, {"never_ends"}};
+const Command writes_forever{WRITES_FOREVER, {"writes_forever"}};
 
 const std::string standard_streams_only = "0\n1\n2\n";
 
@@ -29,43 +37,32 @@ class Run : public ::testing::TestWithParam<Input> {};
 
 TEST_P(Run, PassesOnlyTheStandardStreams)
 {
-    const sudoku_test::ScratchDir dir;
-    const sudoku_test::Outcome outcome =
-        sudoku_test::run(LIST_DESCRIPTORS, {"list"}, "", GetParam(), dir.path());
+    const ScratchDir dir;
+    const Outcome outcome = run(list_descriptors, "", GetParam(), dir.path());
     EXPECT_EQ(outcome.out, standard_streams_only);
     EXPECT_EQ(outcome.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, Run, ::testing::Values(Input::file, Input::pipe), sudoku_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Inputs, Run, ::testing::Values(Input::file, Input::pipe), ParamName());
 
 class DrivenSession : public ::testing::TestWithParam<Input> {};
 
 TEST_P(DrivenSession, PassesOnlyTheStandardStreams)
 {
-    const sudoku_test::ScratchDir dir;
-    sudoku_test::Session session(LIST_DESCRIPTORS, {"list"}, GetParam(), dir.path());
+    const ScratchDir dir;
+    Session session(list_descriptors, GetParam(), dir.path());
     EXPECT_EQ(session.read_rest(), standard_streams_only);
     EXPECT_EQ(session.wait(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, DrivenSession, ::testing::Values(Input::pipe, Input::terminal),
-    sudoku_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DrivenSession, ::testing::Values(Input::pipe, Input::terminal), ParamName());
 
 TEST(Harness, RefusesAKindOfInputItCannotGive)
 {
-    const sudoku_test::ScratchDir dir;
-    EXPECT_THROW(sudoku_test::run(LIST_DESCRIPTORS, {"list"}, "", Input::terminal, dir.path()),
-        std::invalid_argument);
-    EXPECT_THROW(sudoku_test::Session(LIST_DESCRIPTORS, {"list"}, Input::file, dir.path()),
-        std::invalid_argument);
-}
-
-::testing::AssertionResult says(const std::string &text, const std::string &reason)
-{
-    if (text.find(reason) != std::string::npos)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "\"" << text << "\" does not say \"" << reason << "\"";
+    const ScratchDir dir;
+    EXPECT_THROW(run(list_descriptors, "", Input::terminal, dir.path()), std::invalid_argument);
+    EXPECT_THROW(Session(list_descriptors, Input::file, dir.path()), std::invalid_argument);
 }
 
 // The test process may open exactly count more descriptors while this
@@ -75,7 +72,7 @@ public:
     explicit DescriptorsLeft(int count)
     {
         getrlimit(RLIMIT_NOFILE, &saved);
-        const std::set<int> open = sudoku_test::descriptors_of(getpid());
+        const std::set<int> open = descriptors_of(getpid());
         int next = 0;
         for (int found = 0; found < count; ++next) {
             if (open.count(next) == 0)
@@ -92,24 +89,38 @@ private:
     rlimit saved{};
 };
 
-// A Session opens five descriptors for the program's streams, then the
-// program's start takes a sixth: with five left, the program cannot start,
-// and what the Session had opened must be closed again.
-TEST(Harness, SessionWhoseProgramCannotStartLeavesNoDescriptorOpen)
+// With too few descriptors left a Session fails, wherever that happens in
+// its start, and must close again all it had opened. From none left up,
+// each count fails without a leak, until one is enough.
+TEST(Harness, SessionThatCannotStartLeavesNoDescriptorOpen)
 {
-    const sudoku_test::ScratchDir dir;
-    const std::set<int> before = sudoku_test::descriptors_of(getpid());
-    std::string failure;
-    {
-        const DescriptorsLeft five(5);
-        try {
-            const sudoku_test::Session session(LIST_DESCRIPTORS, {"list"}, Input::pipe, dir.path());
-        } catch (const std::runtime_error &error) {
-            failure = error.what();
+    const ScratchDir dir;
+    const std::set<int> before = descriptors_of(getpid());
+    const int most_tried = 64;
+    int left = 0;
+    for (; left <= most_tried; ++left) {
+        bool started = false;
+        {
+            const DescriptorsLeft limit(left);
+            try {
+                Session session(list_descriptors, Input::pipe, dir.path());
+                started = true;
+            } catch (const std::runtime_error &) {
+            }
         }
+        if (started)
+            break;
+        EXPECT_EQ(descriptors_of(getpid()), before) << "with " << left << " left";
     }
-    EXPECT_TRUE(says(failure, "pidfd_open"));
-    EXPECT_EQ(sudoku_test::descriptors_of(getpid()), before);
+    EXPECT_GT(left, 0) << "a Session started with no descriptor left";
+    EXPECT_LE(left, most_tried) << "no Session started";
+}
+
+::testing::AssertionResult says(const std::string &text, const std::string &reason)
+{
+    if (text.find(reason) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text << "\" does not say \"" << reason << "\"";
 }
 
 // Short, so that these tests take no longer than they must.
@@ -136,7 +147,7 @@ void expect_memory_bounded()
 {
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
-    const long most_kib = 8 * static_cast<long>(sudoku_test::output_limit >> 10);
+    const long most_kib = 8 * static_cast<long>(output_limit >> 10);
     EXPECT_LT(usage.ru_maxrss, most_kib) << "KiB held at most";
 }
 
@@ -144,52 +155,48 @@ class NeverEnds : public ::testing::TestWithParam<Input> {};
 
 TEST_P(NeverEnds, FailsARunAtItsLimit)
 {
-    const sudoku_test::ScratchDir dir;
+    const ScratchDir dir;
     expect_run_failure(
-        [&] {
-            sudoku_test::run(NEVER_ENDS, {"never_ends"}, more_than_a_pipe_holds, GetParam(),
-                dir.path(), short_limit);
-        },
+        [&] { run(never_ends, more_than_a_pipe_holds, GetParam(), dir.path(), short_limit); },
         GetParam() == Input::pipe ? "did not read its input within 0.2 s"
                                   : "did not end within 0.2 s");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Inputs, NeverEnds, ::testing::Values(Input::file, Input::pipe), sudoku_test::ParamName());
+    Inputs, NeverEnds, ::testing::Values(Input::file, Input::pipe), ParamName());
 
 TEST(NeverEnds, FailsASessionAtItsLimit)
 {
-    const sudoku_test::ScratchDir dir;
-    sudoku_test::Session feeding(NEVER_ENDS, {"never_ends"}, Input::pipe, dir.path(), short_limit);
+    const ScratchDir dir;
+    Session feeding(never_ends, Input::pipe, dir.path(), short_limit);
     expect_run_failure([&] { feeding.send(more_than_a_pipe_holds); }, "did not read its input");
 
-    sudoku_test::Session reading(NEVER_ENDS, {"never_ends"}, Input::pipe, dir.path(), short_limit);
+    Session reading(never_ends, Input::pipe, dir.path(), short_limit);
     expect_run_failure([&] { reading.read_until("command: "); }, "did not write \"command: \"");
 
-    sudoku_test::Session waiting(NEVER_ENDS, {"never_ends"}, Input::pipe, dir.path(), short_limit);
+    Session waiting(never_ends, Input::pipe, dir.path(), short_limit);
     expect_run_failure([&] { waiting.wait(); }, "did not end");
 }
 
 TEST(WritesForever, FailsARunPastTheOutputLimit)
 {
-    const sudoku_test::ScratchDir dir;
-    expect_run_failure(
-        [&] { sudoku_test::run(WRITES_FOREVER, {"writes_forever"}, "", Input::file, dir.path()); },
+    const ScratchDir dir;
+    expect_run_failure([&] { run(writes_forever, "", Input::file, dir.path()); },
         "wrote more than 64 MiB to a file");
 }
 
 TEST(WritesForever, FailsASessionPastTheOutputLimit)
 {
-    const sudoku_test::ScratchDir dir;
-    sudoku_test::Session session(WRITES_FOREVER, {"writes_forever"}, Input::pipe, dir.path());
+    const ScratchDir dir;
+    Session session(writes_forever, Input::pipe, dir.path());
     expect_run_failure([&] { session.read_rest(); }, "wrote more than 64 MiB of output");
     expect_memory_bounded();
 }
 
-// The process id that never_ends wrote to the file at path, once it is there.
+// The process id that a helper wrote to the file at path, once it is there.
 pid_t written_pid(const std::string &path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + sudoku_test::run_limit;
+    const auto deadline = std::chrono::steady_clock::now() + run_limit;
     pid_t pid = 0;
     while (!(std::ifstream(path) >> pid) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -198,35 +205,57 @@ pid_t written_pid(const std::string &path)
 
 // True once the process behind end_of's descriptor has ended, or false if
 // it is still there after the run limit.
-bool ends(const sudoku_test::Descriptor &process_end)
+bool ends(const Descriptor &process_end)
 {
-    return sudoku_test::readable_within(
-        process_end.get(), static_cast<int>(sudoku_test::run_limit.count()));
+    return readable_within(process_end.get(), static_cast<int>(run_limit.count()));
 }
 
-// A program that exits and leaves a child running takes the child with it:
-// once the run is over, nothing of its process group is left.
-TEST(LeavesAChild, NothingOfItsGroupOutlivesTheRun)
-{
-    const sudoku_test::ScratchDir dir;
-    const sudoku_test::Outcome outcome =
-        sudoku_test::run(LEAVES_A_CHILD, {"leaves_a_child"}, "", Input::file, dir.path());
-    ASSERT_EQ(outcome.status, 0);
-    const pid_t child = std::stoi(outcome.out);
+// How a program that leaves a child running ends: by itself, or killed at
+// its run limit.
+enum class Ends { by_itself, at_its_limit };
 
-    const sudoku_test::Descriptor child_ended = sudoku_test::end_of(child);
-    // No such process: it has ended and been reaped already.
-    if (!child_ended.is_open())
+constexpr std::array<const char *, 2> names_of(Ends /*how*/)
+{
+    return {"by_itself", "at_its_limit"};
+}
+
+using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls): for GoogleTest's printer
+
+class LeavesAChild : public ::testing::TestWithParam<Ends> {};
+
+// However the run ends, what the program started goes with it: nothing of
+// its process group is left.
+TEST_P(LeavesAChild, NothingOfItsGroupOutlivesTheRun)
+{
+    const ScratchDir dir;
+    Command leaves_a_child{LEAVES_A_CHILD, {"leaves_a_child", "child_pid"}};
+    if (GetParam() == Ends::at_its_limit) {
+        leaves_a_child.argv.emplace_back("waits");
+        expect_run_failure([&] { run(leaves_a_child, "", Input::file, dir.path(), short_limit); },
+            "did not end within 0.2 s");
+    } else {
+        ASSERT_EQ(run(leaves_a_child, "", Input::file, dir.path()).status, 0);
+    }
+    const pid_t child = written_pid(dir.path() + "/child_pid");
+    ASSERT_GT(child, 0) << "leaves_a_child wrote no process id";
+
+    const Descriptor child_ended = end_of(child);
+    if (!child_ended.is_open()) {
+        SUCCEED() << "the child has ended and been reaped already";
         return;
+    }
     EXPECT_TRUE(ends(child_ended)) << "the child is still running";
     kill(child, SIGKILL);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LeavesAChild, ::testing::Values(Ends::by_itself, Ends::at_its_limit), ParamName());
+
 enum class Started { directly, under_strace };
 
-void PrintTo(Started how, std::ostream *os)
+constexpr std::array<const char *, 2> names_of(Started /*how*/)
 {
-    *os << (how == Started::directly ? "directly" : "under_strace");
+    return {"directly", "under_strace"};
 }
 
 class KilledTestProcess : public ::testing::TestWithParam<Started> {};
@@ -235,25 +264,23 @@ class KilledTestProcess : public ::testing::TestWithParam<Started> {};
 // the OOM killer, Ctrl-C) takes the program, and all it started, with it.
 TEST_P(KilledTestProcess, LeavesNoProgramRunning)
 {
-    const sudoku_test::ScratchDir dir;
-    const std::vector<std::string> never_ends{NEVER_ENDS, "pid"};
-    const bool traced = GetParam() == Started::under_strace;
+    const ScratchDir dir;
+    const Command writes_pid{NEVER_ENDS, {"never_ends", "pid"}};
+    const Command command = GetParam() == Started::under_strace
+        ? under_strace({"-o", "/dev/null"}, writes_pid)
+        : writes_pid;
     const pid_t test_process = fork();
     ASSERT_NE(test_process, -1);
     if (test_process == 0) {
         try {
-            sudoku_test::run(traced ? STRACE : NEVER_ENDS,
-                traced ? sudoku_test::under_strace({"-o", "/dev/null"}, never_ends) : never_ends,
-                "", Input::pipe, dir.path());
+            run(command, "", Input::pipe, dir.path());
         } catch (...) {
         }
         _exit(0);
     }
     const pid_t program = written_pid(dir.path() + "/pid");
-    const sudoku_test::Descriptor program_ended =
-        program > 0 ? sudoku_test::end_of(program) : sudoku_test::Descriptor();
-    const sudoku_test::Descriptor group_leader_ended =
-        program > 0 ? sudoku_test::end_of(getpgid(program)) : sudoku_test::Descriptor();
+    const Descriptor program_ended = program > 0 ? end_of(program) : Descriptor();
+    const Descriptor group_leader_ended = program > 0 ? end_of(getpgid(program)) : Descriptor();
     kill(test_process, SIGKILL);
     waitpid(test_process, nullptr, 0);
 
@@ -264,6 +291,20 @@ TEST_P(KilledTestProcess, LeavesNoProgramRunning)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, KilledTestProcess,
-    ::testing::Values(Started::directly, Started::under_strace), sudoku_test::ParamName());
+    ::testing::Values(Started::directly, Started::under_strace), ParamName());
+
+// Where ptrace is refused (some containers and security profiles), every
+// test run under strace fails; this one says why, once.
+TEST(Strace, CanTraceAProgramHere)
+{
+    const ScratchDir dir;
+    const Outcome outcome =
+        run(under_strace({"-o", "/dev/null"}, list_descriptors), "", Input::file, dir.path());
+    EXPECT_EQ(outcome.status, 0) << "strace cannot trace a program here, so every traced test "
+                                    "fails too; strace said: "
+                                 << outcome.err;
+    EXPECT_EQ(outcome.out, standard_streams_only) << outcome.err;
+}
 
 } // namespace
+} // namespace sudoku_test

@@ -1,25 +1,38 @@
-#ifndef SUDOKU_TESTS_PROCESS_HPP
-#define SUDOKU_TESTS_PROCESS_HPP
+#ifndef SUDOKU_HARNESS_PROCESS_HPP
+#define SUDOKU_HARNESS_PROCESS_HPP
 
+// Running a program for a test, bounded, so that a faulty one fails its
+// test instead of hanging the suite, filling the memory or outliving it.
+//
+// The test process itself is prepared before the first test (main.cpp):
+// SIGPIPE is ignored, so that writing to a program that has quit reports
+// EPIPE instead of ending the test; a standard stream it was started
+// without is held by /dev/null; and descriptors it inherited are closed on
+// exec.
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
-#include <utility>
 #include <vector>
+
+#include "descriptors.hpp"
 
 namespace sudoku_test {
 
 // What the program's standard input is.
 enum class Input { file, pipe, terminal };
 
-// A program started by any helper here gets only the three standard streams
-// and is bounded, so that a faulty one fails its test instead of hanging the
-// suite, filling the memory or outliving it:
+constexpr std::array<const char *, 3> names_of(Input /*how*/)
+{
+    return {"file", "pipe", "terminal"};
+}
+
+// A program started by any helper here gets only the three standard
+// streams, every signal at its default and none blocked, and its bounds:
 // - Everything the test does with it, from its start (feeding its input,
 //   reading its output, waiting for it), counts against one limit, after
 //   which it is killed by SIGKILL with its process group.
@@ -35,31 +48,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An open descriptor, closed when this goes. It moves, and is never copied,
-// so that every descriptor the harness or a test opens has one owner.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int owned) : fd(owned) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor &&other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            fd = std::exchange(other.fd, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return fd; }
-    bool is_open() const { return fd != -1; }
-    void reset();
-
-private:
-    int fd = -1;
+// A program to start: the file to run, and its argument vector, argv[0]
+// the name it sees itself by.
+struct Command {
+    std::string binary;
+    std::vector<std::string> argv;
 };
 
 struct Outcome {
@@ -67,35 +60,6 @@ struct Outcome {
     std::string err;
     int status; // the exit status, or 128 + the signal that ended the run
 };
-
-// Runs binary with the given argument vector (argv[0] included) in folder dir,
-// its standard input a regular file or a pipe (and nothing else) holding
-// exactly the bytes of input, and waits for it.
-Outcome run(const std::string &binary, const std::vector<std::string> &argv,
-    const std::string &input, Input how, const std::string &dir,
-    std::chrono::milliseconds limit = run_limit);
-
-struct Pipe {
-    Descriptor read_end;
-    Descriptor write_end;
-};
-
-// Both ends close on exec: a child keeps only the end it was given.
-Pipe make_pipe();
-
-// A terminal: the side a program is given as a stream, by its path too,
-// and the side that stands for the user at it. Both close on exec.
-struct Terminal {
-    Descriptor user;
-    Descriptor device;
-    std::string path;
-};
-
-Terminal make_terminal();
-
-// Everything left to read from fd, up to its end (for a pipe, until every
-// writer has closed it).
-std::string read_to_end(int fd);
 
 // Standard input and output exactly as a run is to get them: descriptors, or
 // -1 for a stream left closed. SIGPIPE is either ignored or at its default.
@@ -105,48 +69,13 @@ struct Streams {
     bool sigpipe_ignored;
 };
 
-// Runs binary as run() does, but with these streams. The outcome's out is
-// empty: what the program wrote went wherever streams.out leads.
-Outcome run_with(const std::string &binary, const std::vector<std::string> &argv, Streams streams,
-    const std::string &dir, std::chrono::milliseconds limit = run_limit);
-
-// The argument vector that runs program (its argv, argv[0] the path to run)
-// under strace with the options given: which calls to trace, where the trace
-// goes, what faults to inject. The program is started through a helper that
-// makes it die with strace, which would otherwise leave it running when it
-// is killed. LeakSanitizer is turned off in the program: it stops the world
-// with ptrace, which a traced process cannot do.
-std::vector<std::string> under_strace(
-    const std::vector<std::string> &options, const std::vector<std::string> &program);
-
-// The argument vector that runs program with its stdio buffering set by
-// stdbuf's options, as a user may set it ("-i0" for standard input
-// unbuffered, "-oL" for standard output line buffered). argv[0] is stdbuf's
-// path.
-std::vector<std::string> under_stdbuf(
-    const std::vector<std::string> &options, const std::vector<std::string> &program);
-
-// The size of stdio's buffer for the regular file at path: its st_blksize,
-// at most BUFSIZ. Reads and writes of such a file go in blocks of this size.
-std::size_t stdio_buffer_size(const std::string &path);
-
-// A descriptor (a pidfd) that becomes readable once process pid has ended,
-// or none when there is no such process. It closes on exec.
-Descriptor end_of(pid_t pid);
-
-// The descriptors that process pid holds, by number.
-std::set<int> descriptors_of(pid_t pid);
-
-// True once fd is readable; false if it is not within timeout_ms.
-bool readable_within(int fd, int timeout_ms);
-
 // A started program, the leader of its own process group, and its run
 // limit, which counts from its start. Unless it was waited for, it is
 // killed with its group and reaped when this goes.
 class Child {
 public:
-    Child(const std::string &binary, const std::vector<std::string> &argv, const std::string &dir,
-        Streams streams, int err, std::chrono::milliseconds limit);
+    Child(const Command &command, const std::string &dir, Streams streams, int err,
+        std::chrono::milliseconds limit);
     ~Child();
     Child(const Child &) = delete;
     Child &operator=(const Child &) = delete;
@@ -187,12 +116,22 @@ private:
 // the test to judge. A child that stops reading is killed at its run limit.
 void feed(Child &child, int fd, const std::string &bytes);
 
+// Runs command in folder dir, its standard input a regular file or a pipe
+// (and nothing else) holding exactly the bytes of input, and waits for it.
+Outcome run(const Command &command, const std::string &input, Input how, const std::string &dir,
+    std::chrono::milliseconds limit = run_limit);
+
+// Runs command as run() does, but with these streams. The outcome's out is
+// empty: what the program wrote went wherever streams.out leads.
+Outcome run_with(const Command &command, Streams streams, const std::string &dir,
+    std::chrono::milliseconds limit = run_limit);
+
 // A program driven line by line, as a front end would drive it, through a
 // pipe or a terminal (and nothing else).
 class Session {
 public:
-    Session(const std::string &binary, const std::vector<std::string> &argv, Input how,
-        const std::string &dir, std::chrono::milliseconds limit = run_limit);
+    Session(const Command &command, Input how, const std::string &dir,
+        std::chrono::milliseconds limit = run_limit);
 
     void send(const std::string &bytes);
     // Everything written to standard output until it ends with suffix, or
@@ -203,9 +142,9 @@ public:
     // What standard output holds now, without waiting for more.
     std::string read_ready();
     void close_input();
-    // Returns once the program is asleep opening the file path (a name in
-    // its folder), as it is on a FIFO without a writer.
-    void await_blocked_opening(const std::string &path);
+    // Tries done every millisecond until it is true, or fails the run
+    // saying what was undone.
+    void retry(const std::function<bool()> &done, const std::string &undone);
     // Opens the FIFO at path for writing without waiting for a reader,
     // trying again until the program has it open for reading.
     Descriptor open_fifo_writer(const std::string &path);
@@ -225,22 +164,6 @@ private:
     // it holds are closed on the test's side.
     std::optional<Child> child;
     std::size_t collected = 0;
-};
-
-// A fresh folder, removed with everything in it when the object goes.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-
-    const std::string &path() const { return dir; }
-    void write(const std::string &name, const std::string &content) const;
-    std::string read(const std::string &name) const;
-
-private:
-    std::string dir;
 };
 
 } // namespace sudoku_test

@@ -1,19 +1,16 @@
+// never_ends [FILE]
+//
 // Stands in for a program that hangs: it never reads its input and never
-// ends. Given a file name, it first writes its process id there, whole, so
-// that a test can look for it.
-#include <cstdio>
-#include <string>
+// ends. Given a file name, it first writes its process id there, so that a
+// test can look for it.
 #include <unistd.h>
+
+#include "pid_file.hpp"
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1) {
-        const std::string partial = std::string(argv[1]) + ".partial";
-        std::FILE *file = std::fopen(partial.c_str(), "w");
-        if (file == nullptr || std::fprintf(file, "%d\n", static_cast<int>(getpid())) < 0 ||
-            std::fclose(file) != 0 || std::rename(partial.c_str(), argv[1]) != 0)
-            return 1;
-    }
+    if (argc > 1 && !write_pid(argv[1], getpid()))
+        return 1;
     for (;;)
         pause();
 }

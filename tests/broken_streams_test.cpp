@@ -1,0 +1,159 @@
+// Standard streams that are broken from the start: input that cannot be
+// read, output that cannot be written. A failure must be reported where it
+// can be seen, with status 1, after what came before it, and once output
+// is lost the program must not read on.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstddef>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "streams.hpp"
+
+namespace sudoku_test {
+namespace {
+
+// GoogleTest prints each case, and names its test, by the case's name,
+// from inside its templates, where clang-tidy does not see the use.
+using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
+
+// Standard input that fails, with standard output a file that shows what
+// came before the failure.
+struct InputCase {
+    const char *name;
+    Source source;
+    std::string input;
+    std::string out;
+    int status;
+};
+
+const InputCase input_cases[] = {
+    {"healthy_streams", Source::file, "x\nq\n", prompt + unknown("x") + prompt, 0},
+    {"input_closed", Source::closed, "", prompt + cannot_read_input, 1},
+    {"input_a_directory", Source::directory, "", prompt + cannot_read_input, 1},
+    {"input_would_block", Source::drained_nonblocking_pipe, "x\n",
+        prompt + unknown("x") + prompt + cannot_read_input, 1},
+};
+
+class BrokenInput : public StreamTest, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(BrokenInput, IsReportedAfterWhatCameBefore)
+{
+    const InputCase &test = GetParam();
+    const Streams streams{open_source(test.source, test.input), output_file(), false};
+
+    const Outcome outcome = run_with(sudoku(board_only), streams, dir.path());
+
+    EXPECT_EQ(dir.read("output"), test.out);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, test.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenInput, ::testing::ValuesIn(input_cases), ParamName());
+
+// Standard output that cannot be written: whatever the program wrote is
+// lost, and only standard error and the status can tell.
+struct OutputCase {
+    const char *name;
+    std::vector<std::string> args; // after argv[0], which is "./sudoku"
+    Source source;
+    Sink sink;
+    bool sigpipe_ignored;
+    std::string input;
+    std::string err;
+    int status;
+};
+
+const OutputCase output_cases[] = {
+    {"output_full_after_quit", board_only, Source::file, Sink::full_device, false, "x\nq\n",
+        cannot_write_output, 1},
+    {"output_full_at_end_of_input", board_only, Source::file, Sink::full_device, false, "x",
+        cannot_write_output, 1},
+    {"output_closed", board_only, Source::file, Sink::closed, false, "x\nq\n", cannot_write_output,
+        1},
+    {"output_pipe_without_reader_sigpipe_ignored", board_only, Source::file,
+        Sink::pipe_without_reader, true, "x\nq\n", cannot_write_output, 1},
+    // With SIGPIPE at its default the system ends the program.
+    {"output_pipe_without_reader", board_only, Source::file, Sink::pipe_without_reader, false,
+        "x\nq\n", "", 128 + SIGPIPE},
+
+    // The messages of a bad start go the way of all output, lost or not.
+    {"usage_to_full_output", {}, Source::file, Sink::full_device, false, "q\n", "", 1},
+    {"cannot_read_file_to_full_output", {"missing.txt"}, Source::file, Sink::full_device, false,
+        "q\n", "", 1},
+
+    {"input_closed_and_output_full", board_only, Source::closed, Sink::full_device, false, "",
+        cannot_write_output, 1},
+
+    // Endless input ends with the first lost echo.
+    {"endless_line_echoed_to_full_output", {"-e", "board.txt"}, Source::zero_device,
+        Sink::full_device, false, "", cannot_write_output, 1},
+    {"endless_line_echoed_to_pipe_without_reader", {"-e", "board.txt"}, Source::zero_device,
+        Sink::pipe_without_reader, true, "", cannot_write_output, 1},
+};
+
+class BrokenOutput : public StreamTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
+{
+    const OutputCase &test = GetParam();
+    const Streams streams{
+        open_source(test.source, test.input), open_sink(test.sink), test.sigpipe_ignored};
+
+    const Outcome outcome = run_with(sudoku(test.args), streams, dir.path());
+
+    EXPECT_EQ(outcome.err, test.err);
+    EXPECT_EQ(outcome.status, test.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenOutput, ::testing::ValuesIn(output_cases), ParamName());
+
+// Past a file-size limit (the harness's is 64 MiB) the system ends the
+// program by SIGXFSZ, as it ends any program that does not catch it.
+TEST_F(StreamTest, PastAFileSizeLimitEndsBySignal)
+{
+    const Streams streams{open_source(Source::zero_device, ""), output_file(), false};
+    try {
+        run_with(sudoku(args_with(Echo::on)), streams, dir.path());
+        ADD_FAILURE() << "the program ended before the limit";
+    } catch (const RunFailure &failure) {
+        EXPECT_STREQ(
+            failure.what(), "the program wrote more than 64 MiB to a file, and was killed");
+    }
+}
+
+// Input may never end (yes help | sudoku board.txt > /dev/full): once a
+// write is lost, not one byte more is read. From a pipe the first prompt is
+// flushed, and fails, before the first read. A regular file is read a block
+// at a time, and its first block holds far more lines than it takes to fill
+// the output's buffer; at the end, stdio sets the file's offset back to
+// what the program took of it.
+class LostOutput : public StreamTest,
+                   public ::testing::WithParamInterface<std::tuple<Source, Sink>> {};
+
+TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
+{
+    const auto [source, sink] = GetParam();
+    const std::string input = lines("help", 10000);
+    const int in = open_source(source, input);
+    const Streams streams{in, open_sink(sink), true};
+
+    const Outcome outcome = run_with(sudoku(board_only), streams, dir.path());
+
+    // What is left to read is what the program did not take.
+    const std::size_t taken = input.size() - read_to_end(in).size();
+    const std::size_t most_taken = source == Source::file ? block_size() : 0;
+    EXPECT_LE(taken, most_taken);
+    EXPECT_EQ(outcome.err, cannot_write_output);
+    EXPECT_EQ(outcome.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, LostOutput,
+    ::testing::Combine(::testing::Values(Source::file, Source::pipe),
+        ::testing::Values(Sink::full_device, Sink::closed, Sink::pipe_without_reader)),
+    ParamName());
+
+} // namespace
+} // namespace sudoku_test

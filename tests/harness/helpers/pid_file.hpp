@@ -1,0 +1,18 @@
+#ifndef SUDOKU_HARNESS_HELPERS_PID_FILE_HPP
+#define SUDOKU_HARNESS_HELPERS_PID_FILE_HPP
+
+#include <cstdio>
+#include <string>
+#include <sys/types.h>
+
+// Writes pid to the file at path, whole: written under another name first,
+// so that a test that sees the file can read all of it.
+inline bool write_pid(const char *path, pid_t pid)
+{
+    const std::string partial = std::string(path) + ".partial";
+    std::FILE *file = std::fopen(partial.c_str(), "w");
+    return file != nullptr && std::fprintf(file, "%d\n", static_cast<int>(pid)) >= 0 &&
+        std::fclose(file) == 0 && std::rename(partial.c_str(), path) == 0;
+}
+
+#endif

@@ -1,0 +1,71 @@
+#include "scratch.hpp"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace sudoku_test {
+namespace {
+
+// The template that mkostemp and mkdtemp make a name from.
+std::string scratch_template()
+{
+    const char *set = std::getenv("TMPDIR");
+    const std::string base = set != nullptr && *set != '\0' ? set : "/tmp";
+    std::filesystem::create_directories(base);
+    return base + "/sudoku-test-XXXXXX";
+}
+
+} // namespace
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = scratch_template();
+    if (mkdtemp(pattern.data()) == nullptr)
+        fail("mkdtemp");
+    dir = pattern;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+void ScratchDir::write(const std::string &name, const std::string &content) const
+{
+    std::ofstream file(dir + "/" + name, std::ios::binary);
+    file << content;
+    if (!file)
+        throw std::runtime_error("cannot write " + name);
+}
+
+std::string ScratchDir::read(const std::string &name) const
+{
+    const Descriptor file(open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open())
+        fail("open " + name);
+    return read_all(file);
+}
+
+Descriptor scratch_file()
+{
+    std::string path = scratch_template();
+    Descriptor file(mkostemp(path.data(), O_CLOEXEC));
+    if (!file.is_open())
+        fail("mkostemp");
+    unlink(path.c_str());
+    return file;
+}
+
+std::string read_all(const Descriptor &file)
+{
+    if (lseek(file.get(), 0, SEEK_SET) == -1)
+        fail("lseek");
+    return read_to_end(file.get());
+}
+
+} // namespace sudoku_test

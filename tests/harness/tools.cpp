@@ -1,0 +1,108 @@
+#include "tools.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+namespace sudoku_test {
+namespace {
+
+const std::string injected_mark = "(INJECTED)";
+// Between a traced call's arguments and its result.
+const std::string returned = ") = ";
+
+} // namespace
+
+Command under_strace(const std::vector<std::string> &options, const Command &command)
+{
+    const char *asan_options = std::getenv("ASAN_OPTIONS");
+    Command traced{STRACE, {"strace", "-qq"}};
+    traced.argv.insert(traced.argv.end(), options.begin(), options.end());
+    traced.argv.insert(traced.argv.end(),
+        {"-E",
+            std::string("ASAN_OPTIONS=") + (asan_options != nullptr ? asan_options : "") +
+                ":detect_leaks=0",
+            DIES_WITH_TRACER, command.binary});
+    traced.argv.insert(traced.argv.end(), command.argv.begin(), command.argv.end());
+    return traced;
+}
+
+Command under_stdbuf(const std::vector<std::string> &options, const Command &command)
+{
+    // stdbuf runs a program by its path alone; the helper gives it its name.
+    Command buffered{STDBUF, {"stdbuf"}};
+    buffered.argv.insert(buffered.argv.end(), options.begin(), options.end());
+    buffered.argv.insert(buffered.argv.end(), {RUNS_NAMED, command.binary});
+    buffered.argv.insert(buffered.argv.end(), command.argv.begin(), command.argv.end());
+    return buffered;
+}
+
+std::string injection(const std::string &call, const std::string &error, Calls when)
+{
+    std::string picked = std::to_string(when.first);
+    if (when.last == 0) {
+        picked += "+";
+    } else if (when.last != when.first) {
+        picked += ".." + std::to_string(when.last);
+    }
+    return "inject=" + call + ":error=" + error + ":when=" + picked;
+}
+
+std::size_t calls_in(const std::string &trace)
+{
+    return static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
+}
+
+std::vector<std::string> calls_starting(const std::string &trace, const std::string &start)
+{
+    std::istringstream calls(trace);
+    std::vector<std::string> found;
+    for (std::string line; std::getline(calls, line);) {
+        if (line.rfind(start, 0) == 0)
+            found.push_back(line);
+    }
+    return found;
+}
+
+std::string calls_after_injected(const std::string &trace)
+{
+    std::istringstream calls(trace);
+    std::string line;
+    while (std::getline(calls, line) && line.find(injected_mark) == std::string::npos) {
+    }
+    std::string after;
+    while (std::getline(calls, line)) {
+        if (line.rfind("read(0,", 0) == 0 || line.rfind("write(1,", 0) == 0)
+            after += line + "\n";
+    }
+    return after;
+}
+
+std::string injected_call(const std::string &trace)
+{
+    std::istringstream calls(trace);
+    for (std::string line; std::getline(calls, line);) {
+        if (line.find(injected_mark) != std::string::npos)
+            return line;
+    }
+    return "";
+}
+
+long result_of(const std::string &line)
+{
+    const std::size_t at = line.rfind(returned);
+    if (at == std::string::npos)
+        return -1;
+    return std::strtol(line.c_str() + at + returned.size(), nullptr, 10);
+}
+
+std::size_t size_asked(const std::string &line)
+{
+    const std::size_t end = line.rfind(returned);
+    const std::size_t start = line.rfind(", ", end);
+    if (end == std::string::npos || start == std::string::npos)
+        return 0;
+    return std::strtoul(line.c_str() + start + 2, nullptr, 10);
+}
+
+} // namespace sudoku_test

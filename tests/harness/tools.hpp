@@ -1,0 +1,70 @@
+#ifndef SUDOKU_HARNESS_TOOLS_HPP
+#define SUDOKU_HARNESS_TOOLS_HPP
+
+// The tools a program is run under: strace, which traces chosen system
+// calls, fails them on demand and counts them, and stdbuf, which sets
+// stdio's buffering as a user may.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+
+namespace sudoku_test {
+
+// command run under strace with the options given: which calls to trace,
+// where the trace goes, what faults to inject. The program is started
+// through a helper that makes it die with strace, which would otherwise
+// leave it running when it is killed. LeakSanitizer is turned off in the
+// program: it stops the world with ptrace, which a traced process cannot
+// do.
+Command under_strace(const std::vector<std::string> &options, const Command &command);
+
+// command run with its stdio buffering set by stdbuf's options ("-i0" for
+// standard input unbuffered, "-oL" for standard output line buffered).
+Command under_stdbuf(const std::vector<std::string> &options, const Command &command);
+
+// Which of the calls that strace traces it makes fail, counting from 1:
+// from first to last, or with last 0, first and every later one.
+struct Calls {
+    int first;
+    int last;
+};
+
+constexpr Calls nth(int n)
+{
+    return {n, n};
+}
+
+constexpr Calls nth_and_later(int n)
+{
+    return {n, 0};
+}
+
+// strace's option that makes the calls named call, those that when picks,
+// fail with error (an errno name such as "EIO").
+std::string injection(const std::string &call, const std::string &error, Calls when);
+
+// How many calls an strace trace shows, one per line.
+std::size_t calls_in(const std::string &trace);
+
+// The lines of an strace trace that begin with start, such as "read(0,".
+std::vector<std::string> calls_starting(const std::string &trace, const std::string &start);
+
+// The lines of an strace trace that read standard input or write standard
+// output after the call that strace made fail.
+std::string calls_after_injected(const std::string &trace);
+
+// The line of an strace trace for the call that strace made fail, or an
+// empty string.
+std::string injected_call(const std::string &trace);
+
+// The number that the traced call on line returned, or -1 when it failed.
+long result_of(const std::string &line);
+
+// The size that the call on line asked to read or write: its last argument.
+std::size_t size_asked(const std::string &line);
+
+} // namespace sudoku_test
+
+#endif

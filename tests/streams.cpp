@@ -1,0 +1,142 @@
+#include "streams.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sudoku_test {
+
+int StreamTest::keep(Descriptor fd)
+{
+    if (!fd.is_open())
+        throw std::runtime_error("cannot open a stream for the run");
+    held.push_back(std::move(fd));
+    return held.back().get();
+}
+
+int StreamTest::open_in_dir(const std::string &name, int flags)
+{
+    return keep(Descriptor(open((dir.path() + "/" + name).c_str(), flags, 0600)));
+}
+
+int StreamTest::input_file(const std::string &input)
+{
+    dir.write("input", input);
+    return open_in_dir("input", O_RDONLY | O_CLOEXEC);
+}
+
+int StreamTest::output_file()
+{
+    return open_in_dir("output", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+}
+
+StreamTest::HeldTerminal StreamTest::terminal()
+{
+    Terminal made = make_terminal();
+    return {keep(std::move(made.user)), keep(std::move(made.device)), made.path};
+}
+
+int StreamTest::pipe_holding(const std::string &input, int flags, Writer writer)
+{
+    Pipe pipe = make_pipe();
+    // A pipe holds 64 KiB unless it is made to hold more.
+    const bool ready = fcntl(pipe.read_end.get(), F_SETFL, flags) == 0 &&
+        (input.size() <= 65536 ||
+            fcntl(pipe.write_end.get(), F_SETPIPE_SZ, static_cast<int>(input.size())) != -1) &&
+        write(pipe.write_end.get(), input.data(), input.size()) ==
+            static_cast<ssize_t>(input.size());
+    if (!ready)
+        throw std::runtime_error("cannot fill the pipe");
+    if (writer == Writer::open)
+        keep(std::move(pipe.write_end));
+    return keep(std::move(pipe.read_end));
+}
+
+int StreamTest::open_source(Source source, const std::string &input)
+{
+    switch (source) {
+    case Source::file:
+        return input_file(input);
+    case Source::pipe:
+        return pipe_holding(input, 0, Writer::closed);
+    case Source::closed:
+        return -1;
+    case Source::directory:
+        return open_in_dir(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    case Source::drained_nonblocking_pipe:
+        // Once input is read the next read would wait; in non-blocking
+        // mode it fails with EAGAIN instead.
+        return pipe_holding(input, O_NONBLOCK, Writer::open);
+    case Source::zero_device:
+        // Seekable like a file, and endless: one line of NUL bytes.
+        return keep(Descriptor(open("/dev/zero", O_RDONLY | O_CLOEXEC)));
+    }
+    throw std::invalid_argument("no such source");
+}
+
+int StreamTest::open_sink(Sink sink)
+{
+    switch (sink) {
+    case Sink::file:
+        return output_file();
+    case Sink::closed:
+        return -1;
+    case Sink::full_device:
+        return keep(Descriptor(open("/dev/full", O_WRONLY | O_CLOEXEC)));
+    case Sink::pipe_without_reader:
+        return keep(std::move(make_pipe().write_end));
+    }
+    throw std::invalid_argument("no such sink");
+}
+
+std::size_t StreamTest::block_size() const
+{
+    struct stat file {};
+    if (stat((dir.path() + "/board.txt").c_str(), &file) == -1)
+        fail("stat board.txt");
+    return std::min(static_cast<std::size_t>(file.st_blksize), static_cast<std::size_t>(BUFSIZ));
+}
+
+std::vector<std::string> Traced::tracing(const std::string &calls,
+    const std::vector<std::string> &paths, const std::vector<std::string> &faults) const
+{
+    std::vector<std::string> options{"-o", dir.path() + "/trace", "-e", "trace=" + calls};
+    for (const std::string &path : paths)
+        options.insert(options.end(), {"-P", path});
+    for (const std::string &fault : faults)
+        options.insert(options.end(), {"-e", fault});
+    return options;
+}
+
+std::string Traced::canonical(const std::string &name) const
+{
+    return std::filesystem::canonical(dir.path() + "/" + name).string();
+}
+
+Outcome Traced::run_traced(
+    const std::vector<std::string> &options, const Command &command, Streams streams) const
+{
+    return run_with(under_strace(options, command), streams, dir.path());
+}
+
+void expect_ended_at_lost_write(const std::string &trace, const Outcome &outcome)
+{
+    EXPECT_NE(injected_call(trace), "") << trace;
+    EXPECT_EQ(calls_after_injected(trace), "");
+    EXPECT_EQ(outcome.err, cannot_write_output);
+    EXPECT_EQ(outcome.status, 1);
+}
+
+std::string lines(const std::string &line, std::size_t count)
+{
+    std::string text;
+    for (std::size_t made = 0; made < count; ++made)
+        text += line + "\n";
+    return text;
+}
+
+} // namespace sudoku_test
