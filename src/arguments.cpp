@@ -12,10 +12,13 @@ std::FILE *sudoku_file = nullptr;
 // An empty argument vector leaves no name as invoked to show.
 constexpr const char *default_program_name = "sudoku";
 
+// Each line can be a write of its own (to a terminal, or under stdbuf):
+// once one is lost, the rest is not written.
 void usage(const char *prog)
 {
-    std::printf("Usage: %s [-e] file\n", prog);
-    std::puts("\t[-e] Echo input if specified");
+    if (std::printf("Usage: %s [-e] file\n", prog) < 0 ||
+        std::puts("\t[-e] Echo input if specified") == EOF)
+        return;
     std::puts("\tfile The file with the initial board");
 }
 

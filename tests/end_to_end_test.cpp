@@ -2,10 +2,12 @@
 // and the exit status, with standard input both a regular file and a pipe.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstddef>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,6 +51,7 @@ const Case cases[] = {
     {"capital_echo", {"-E", "board.txt"}, "q\n", usage_text, 1},
     {"long_echo", {"-echo", "board.txt"}, "q\n", usage_text, 1},
     {"empty_switch", {"", "board.txt"}, "q\n", usage_text, 1},
+    {"double_dash_before_file", {"--", "board.txt"}, "q\n", usage_text, 1},
     {"lone_switch_is_a_file", {"-e"}, "q\n", cannot_read("-e"), 1},
     {"lone_double_dash_is_a_file", {"--"}, "q\n", cannot_read("--"), 1},
     {"lone_help_is_a_file", {"--help"}, "q\n", cannot_read("--help"), 1},
@@ -146,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Program,
     ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(Input::file, Input::pipe)),
     ParamName());
 
-// Only -e followed by a file is an option: alone, -e, -- and --help each
-// name a board file, and a session runs on it where it exists.
+// Only -e followed by a file is an option: alone, -e, --, --help and -
+// each name a board file, and a session runs on it where it exists.
 struct OptionLikeName {
     const char *name;
     const char *file;
@@ -157,6 +160,7 @@ const OptionLikeName option_like_names[] = {
     {"lone_switch", "-e"},
     {"double_dash", "--"},
     {"help", "--help"},
+    {"dash", "-"},
 };
 
 class BoardNamedLikeAnOption : public BoardFolder,
@@ -190,6 +194,53 @@ TEST_F(Resources, OnlyTheStandardStreamsAtTheFirstPrompt)
     EXPECT_EQ(session.read_rest(), "");
     EXPECT_EQ(session.wait(), 0);
 }
+
+// Sets a signal's action for as long as this lives.
+class SignalAction {
+public:
+    SignalAction(int number, sighandler_t action)
+        : number(number), saved(std::signal(number, action))
+    {
+    }
+    ~SignalAction() { std::signal(number, saved); }
+    SignalAction(const SignalAction &) = delete;
+    SignalAction &operator=(const SignalAction &) = delete;
+
+private:
+    int number;
+    sighandler_t saved;
+};
+
+struct Signal {
+    const char *name;
+    int number;
+};
+
+const Signal signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+
+class Signalled : public BoardFolder, public ::testing::WithParamInterface<Signal> {};
+
+// The program catches no signal: one that ends a process by default ends
+// it mid-session, waiting on a pipe, by that signal. That holds even where
+// the test process ignores the signal, as a shell's background job does
+// SIGINT: the harness starts the program with every signal at its default.
+TEST_P(Signalled, EndsBySignalMidSession)
+{
+    std::optional<Session> session;
+    {
+        const SignalAction ignored(GetParam().number, SIG_IGN);
+        session.emplace(sudoku(board_only), Input::pipe, dir.path());
+    }
+    ASSERT_EQ(session->read_until(prompt), prompt);
+    ASSERT_EQ(kill(session->pid(), GetParam().number), 0);
+    // A program that caught the signal and went on ends at the end of its
+    // input instead, and soon.
+    session->close_input();
+    EXPECT_EQ(session->wait(), 128 + GetParam().number);
+    EXPECT_EQ(session->errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Signalled, ::testing::ValuesIn(signals), ParamName());
 
 // A count, not a timing: the program keeps only the first characters of a
 // line, however long it is, so a line of 64 MiB through a pipe leaves its

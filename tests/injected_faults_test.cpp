@@ -182,35 +182,47 @@ TEST_P(LostWrites, EndOutputAndInputThere)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LostWrites, ::testing::ValuesIn(lost_writes), ParamName());
 
-// With standard input unbuffered and standard output line buffered, as a
-// user may run the program (stdbuf -i0 -oL), glibc flushes standard output
-// inside each read of standard input, where no result can be looked at.
-// Wherever a write is lost, the session must end there all the same.
-struct LineBufferedLoss {
+// Where stdio writes on its own, the program cannot look at every write's
+// result as it is made: with standard input unbuffered and standard output
+// line buffered (stdbuf -i0 -oL), glibc flushes standard output inside each
+// read of standard input; with standard output line buffered or
+// unbuffered, each line of the usage text is a write of its own. Wherever a
+// write is lost, nothing is written or read after it all the same.
+struct StdbufLoss {
     const char *name;
-    Echo echo;
+    std::vector<std::string> stdbuf; // stdbuf's options
+    std::vector<std::string> args; // after argv[0], which is "./sudoku"
     int when; // the write that fails, counting from 1
+    std::string err; // the usage text's loss goes unreported: it is the report
 };
 
-const LineBufferedLoss line_buffered_losses[] = {
-    {"first_write_echo_off", Echo::off, 1},
-    {"second_write_echo_off", Echo::off, 2},
-    {"third_write_echo_off", Echo::off, 3},
-    {"first_write_echo_on", Echo::on, 1},
-    {"second_write_echo_on", Echo::on, 2},
-    {"third_write_echo_on", Echo::on, 3},
+const std::vector<std::string> unbuffered_input = {"-i0", "-oL"};
+const std::vector<std::string> echo_on = args_with(Echo::on);
+
+const StdbufLoss stdbuf_losses[] = {
+    {"first_write_echo_off", unbuffered_input, board_only, 1, cannot_write_output},
+    {"second_write_echo_off", unbuffered_input, board_only, 2, cannot_write_output},
+    {"third_write_echo_off", unbuffered_input, board_only, 3, cannot_write_output},
+    {"first_write_echo_on", unbuffered_input, echo_on, 1, cannot_write_output},
+    {"second_write_echo_on", unbuffered_input, echo_on, 2, cannot_write_output},
+    {"third_write_echo_on", unbuffered_input, echo_on, 3, cannot_write_output},
+    {"usage_first_write_line_buffered", {"-oL"}, {}, 1, ""},
+    {"usage_second_write_line_buffered", {"-oL"}, {}, 2, ""},
+    {"usage_third_write_line_buffered", {"-oL"}, {}, 3, ""},
+    {"usage_first_write_unbuffered", {"-o0"}, {}, 1, ""},
+    {"usage_second_write_unbuffered", {"-o0"}, {}, 2, ""},
+    {"usage_third_write_unbuffered", {"-o0"}, {}, 3, ""},
 };
 
-class LineBufferedLostWrites : public Traced,
-                               public ::testing::WithParamInterface<LineBufferedLoss> {};
+class StdbufLostWrites : public Traced, public ::testing::WithParamInterface<StdbufLoss> {};
 
-TEST_P(LineBufferedLostWrites, EndOutputAndInputThere)
+TEST_P(StdbufLostWrites, EndOutputAndInputThere)
 {
-    const LineBufferedLoss &test = GetParam();
+    const StdbufLoss &test = GetParam();
     const std::string input = "xyzdef\nhelp\n";
-    const Command program = under_stdbuf({"-i0", "-oL"}, sudoku(args_with(test.echo)));
+    const Command program = under_stdbuf(test.stdbuf, sudoku(test.args));
     const Outcome healthy = run(program, input, Input::file, dir.path());
-    ASSERT_EQ(healthy.status, 0);
+    ASSERT_EQ(healthy.err, "");
     const Streams streams{input_file(input), output_file(), false};
 
     const Outcome outcome =
@@ -221,11 +233,10 @@ TEST_P(LineBufferedLostWrites, EndOutputAndInputThere)
     const std::string out = dir.read("output");
     EXPECT_LT(out.size(), healthy.out.size());
     EXPECT_EQ(out, healthy.out.substr(0, out.size()));
-    expect_ended_at_lost_write(trace(), outcome);
+    expect_ended_at_lost_write(trace(), outcome, test.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LineBufferedLostWrites, ::testing::ValuesIn(line_buffered_losses), ParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, StdbufLostWrites, ::testing::ValuesIn(stdbuf_losses), ParamName());
 
 // At a terminal a line can reach the program in two reads: typed, handed
 // over with the end-of-file character (Ctrl-D), then typed on to its

@@ -71,6 +71,9 @@ int StreamTest::open_source(Source source, const std::string &input)
         // Once input is read the next read would wait; in non-blocking
         // mode it fails with EAGAIN instead.
         return pipe_holding(input, O_NONBLOCK, Writer::open);
+    case Source::null_device:
+        // Seekable like a file, and empty.
+        return keep(Descriptor(open("/dev/null", O_RDONLY | O_CLOEXEC)));
     case Source::zero_device:
         // Seekable like a file, and endless: one line of NUL bytes.
         return keep(Descriptor(open("/dev/zero", O_RDONLY | O_CLOEXEC)));
@@ -123,11 +126,12 @@ Outcome Traced::run_traced(
     return run_with(under_strace(options, command), streams, dir.path());
 }
 
-void expect_ended_at_lost_write(const std::string &trace, const Outcome &outcome)
+void expect_ended_at_lost_write(
+    const std::string &trace, const Outcome &outcome, const std::string &err)
 {
     EXPECT_NE(injected_call(trace), "") << trace;
     EXPECT_EQ(calls_after_injected(trace), "");
-    EXPECT_EQ(outcome.err, cannot_write_output);
+    EXPECT_EQ(outcome.err, err);
     EXPECT_EQ(outcome.status, 1);
 }
 

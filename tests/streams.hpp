@@ -16,11 +16,20 @@ namespace sudoku_test {
 enum class Writer { closed, open };
 
 // What standard input is.
-enum class Source { file, pipe, closed, directory, drained_nonblocking_pipe, zero_device };
+enum class Source {
+    file,
+    pipe,
+    closed,
+    directory,
+    drained_nonblocking_pipe,
+    null_device,
+    zero_device
+};
 
-constexpr std::array<const char *, 6> names_of(Source /*source*/)
+constexpr std::array<const char *, 7> names_of(Source /*source*/)
 {
-    return {"file", "pipe", "closed", "directory", "drained_nonblocking_pipe", "zero_device"};
+    return {"file", "pipe", "closed", "directory", "drained_nonblocking_pipe", "null_device",
+        "zero_device"};
 }
 
 // What standard output is.
@@ -90,9 +99,11 @@ protected:
         const std::vector<std::string> &options, const Command &command, Streams streams) const;
 };
 
-// The write that strace failed ended the session there, as a lost write
-// must: nothing more read or written, and the loss reported.
-void expect_ended_at_lost_write(const std::string &trace, const Outcome &outcome);
+// The write that strace failed ended the run there, as a lost write must:
+// nothing more read or written, the loss reported on standard error as err
+// says, and status 1.
+void expect_ended_at_lost_write(
+    const std::string &trace, const Outcome &outcome, const std::string &err = cannot_write_output);
 
 // count lines, each line and a newline.
 std::string lines(const std::string &line, std::size_t count);
