@@ -3,11 +3,21 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+#if __has_include(<stdio_ext.h>)
+#include <stdio_ext.h>
+#endif
 
 #include "arguments.hpp"
 #include "puzzle.hpp"
 
 namespace {
+
+// Standard input's buffer, and standard output's where we choose it: reads
+// and writes of files go in blocks of this size, not of the file system's.
+constexpr std::size_t buffer_size = SUDOKU_BUFFER_SIZE;
+char input_buffer[buffer_size];
+char output_buffer[buffer_size];
 
 // Longer lines are cut to this many characters without a message.
 constexpr std::size_t command_length = 8;
@@ -130,6 +140,35 @@ bool prompt(bool flush)
     return !flush || std::fflush(stdout) == 0;
 }
 
+#if __has_include(<stdio_ext.h>)
+// stdbuf -oL, -o0 and -o SIZE set a buffering before main, which leaves
+// the stream a buffer or the mark of line buffering.
+bool output_buffering_chosen()
+{
+    return __fbufsize(stdout) != 0 || __flbf(stdout) != 0;
+}
+#else
+// Without <stdio_ext.h> a choice made before main cannot be seen, so
+// standard output keeps the buffer stdio gives it.
+bool output_buffering_chosen()
+{
+    return true;
+}
+#endif
+
+// Buffers of our own, so that nothing is allocated for them: a failed
+// allocation would leave a terminal's standard input line buffered, and
+// stdio would again write out standard output inside getchar, where no
+// result can be looked at. Fully buffered input is read without that; a
+// terminal still hands over a line per read. A terminal on standard output
+// keeps stdio's line buffering, and a user's choice stands.
+void use_own_buffers()
+{
+    std::setvbuf(stdin, input_buffer, _IOFBF, sizeof input_buffer);
+    if (!output_buffering_chosen() && isatty(STDOUT_FILENO) == 0)
+        std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+}
+
 int write_failure(const char *prog)
 {
     std::fprintf(stderr, "%s: Cannot write standard output\n", prog);
@@ -158,17 +197,12 @@ int exit_status(const char *prog)
 
 int main(int argc, char *argv[])
 {
+    use_own_buffers();
     parse_args(argc, argv);
     init_puzzle();
     configure(puzzle_file());
     std::fclose(puzzle_file());
     print_puzzle();
-
-    // Reading an unbuffered or line-buffered standard input (a terminal's,
-    // or one set by stdbuf), stdio first writes out a line-buffered standard
-    // output, and no result of that write can be looked at. Fully buffered
-    // input is read without it; a terminal still hands over a line per read.
-    std::setvbuf(stdin, nullptr, _IOFBF, BUFSIZ);
 
     // Input that can seek (a regular file, or a device such as /dev/null or
     // /dev/zero) has an offset; a terminal or a pipe has none.

@@ -129,14 +129,15 @@ TEST_F(StreamTest, PastAFileSizeLimitEndsBySignal)
 // flushed, and fails, before the first read. A regular file is read a block
 // at a time, and its first block holds far more lines than it takes to fill
 // the output's buffer; at the end, stdio sets the file's offset back to
-// what the program took of it.
+// what the program took of it. The input is four blocks long, so that
+// reading on would take more than one.
 class LostOutput : public StreamTest,
                    public ::testing::WithParamInterface<std::tuple<Source, Sink>> {};
 
 TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 {
     const auto [source, sink] = GetParam();
-    const std::string input = lines("help", 10000);
+    const std::string input = lines("help", 4 * block / 5);
     const int in = open_source(source, input);
     const Streams streams{in, open_sink(sink), true};
 
@@ -144,7 +145,7 @@ TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 
     // What is left to read is what the program did not take.
     const std::size_t taken = input.size() - read_to_end(in).size();
-    const std::size_t most_taken = source == Source::file ? block_size() : 0;
+    const std::size_t most_taken = source == Source::file ? block : 0;
     EXPECT_LE(taken, most_taken);
     EXPECT_EQ(outcome.err, cannot_write_output);
     EXPECT_EQ(outcome.status, 1);

@@ -27,11 +27,6 @@ using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
 
 const std::string usage_text = usage("./sudoku");
 
-std::string cannot_read(const std::string &path)
-{
-    return "./sudoku: Cannot read file " + path + "\n";
-}
-
 struct Case {
     const char *name;
     std::vector<std::string> args; // after argv[0], which is "./sudoku"
@@ -198,8 +193,8 @@ TEST_F(Resources, OnlyTheStandardStreamsAtTheFirstPrompt)
 // Sets a signal's action for as long as this lives.
 class SignalAction {
 public:
-    SignalAction(int number, sighandler_t action)
-        : number(number), saved(std::signal(number, action))
+    SignalAction(int signal, sighandler_t action)
+        : number(signal), saved(std::signal(signal, action))
     {
     }
     ~SignalAction() { std::signal(number, saved); }

@@ -4,7 +4,9 @@
 // transcript, running half a line, or reading on for output that is lost.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -42,17 +44,31 @@ const ReadFault read_faults[] = {
 
 class FailedRead : public Traced, public ::testing::WithParamInterface<ReadFault> {};
 
+// These cases cut the input where its first block ends: the trace must show
+// that it was read in blocks of that size.
+::testing::AssertionResult read_in_blocks(const std::string &trace)
+{
+    const std::vector<std::string> reads = calls_starting(trace, "read(0,");
+    if (!reads.empty() && result_of(reads.front()) == static_cast<long>(block))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+        << "standard input was not read in blocks of " << block
+        << " bytes, so the failed read does not fall where this case needs it:\n"
+        << trace;
+}
+
 TEST_P(FailedRead, InTheMiddleOfALine)
 {
     const ReadFault &fault = GetParam();
     // The first block ends two characters into "xyzw".
-    const std::string filler(block_size() - 3, 'z');
+    const std::string filler(block - 3, 'z');
     const Streams streams{input_file(filler + "\nxyzw\n" + fault.last_lines), output_file(), false};
 
     const Outcome outcome = run_traced(
         tracing("read", {canonical("input")}, {injection("read", fault.error, fault.when)}),
         sudoku({"-e", "board.txt"}), streams);
 
+    ASSERT_TRUE(read_in_blocks(trace()));
     EXPECT_EQ(dir.read("output"),
         prompt + filler + "\n" + unknown(cut_line) + prompt + "xy" + fault.after_cut);
     EXPECT_EQ(outcome.err, "");
@@ -64,13 +80,14 @@ INSTANTIATE_TEST_SUITE_P(Errors, FailedRead, ::testing::ValuesIn(read_faults), P
 TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
 {
     // The first block holds exactly three whole lines.
-    const std::string filler(block_size() - 5, 'z');
+    const std::string filler(block - 5, 'z');
     const Streams streams{input_file("p\nx\n" + filler + "\ny\nq\n"), output_file(), false};
 
     const Outcome outcome = run_traced(
         tracing("read", {canonical("input")}, {injection("read", "EIO", nth_and_later(2))}),
         sudoku(board_only), streams);
 
+    ASSERT_TRUE(read_in_blocks(trace()));
     EXPECT_EQ(dir.read("output"),
         prompt + prompt + unknown("x") + prompt + unknown(cut_line) + prompt + cannot_read_input);
     EXPECT_EQ(outcome.err, "");
@@ -82,7 +99,7 @@ struct WriteFault {
     const char *error;
     Calls when;
     Source source;
-    std::string (*input)(std::size_t block);
+    std::string input;
     std::vector<std::string> args;
     std::string out;
 };
@@ -93,26 +110,21 @@ struct WriteFault {
 const WriteFault write_faults[] = {
     // From a pipe every prompt is flushed: the second write carries x's
     // message and prompt, and the session ends there.
-    {"prompt_flush", "EIO", nth(2), Source::pipe,
-        [](std::size_t) -> std::string { return "x\ny\nq\n"; }, board_only, prompt},
-    {"interrupted_prompt_flush", "EINTR", nth(2), Source::pipe,
-        [](std::size_t) -> std::string { return "x\ny\nq\n"; }, board_only, prompt},
+    {"prompt_flush", "EIO", nth(2), Source::pipe, "x\ny\nq\n", board_only, prompt},
+    {"interrupted_prompt_flush", "EINTR", nth(2), Source::pipe, "x\ny\nq\n", board_only, prompt},
     // The prompt's flush succeeds, but the echo of the long line is lost:
-    // the session ends there, and the line does not run. Echoed, a line of
-    // a block's length fills the buffer, and its newline makes the write.
-    {"echoed_line_from_pipe", "EIO", nth(2), Source::pipe,
-        [](std::size_t block) { return std::string(block, 'z') + "\ny\n"; }, {"-e", "board.txt"},
-        prompt},
+    // the session ends there, and the line does not run.
+    {"echoed_line_from_pipe", "EIO", nth(2), Source::pipe, std::string(block, 'z') + "\ny\n",
+        args_with(Echo::on), prompt},
     // From a regular file nothing is flushed early, but a lost echo ends the
-    // session all the same: the first prompt takes its place in the first
-    // block.
+    // session all the same: the first prompt and the line fill the first
+    // block, and the echo of its newline makes the write.
     {"echoed_line_from_file", "EIO", nth(1), Source::file,
-        [](std::size_t block) { return std::string(block - prompt.size(), 'z') + "\ny\n"; },
-        {"-e", "board.txt"}, ""},
+        std::string(block - prompt.size(), 'z') + "\ny\n", args_with(Echo::on), ""},
     // Closed input fails the first read after the first prompt; the read
     // message is written before the output is checked.
-    {"read_message_after_input_closed", "EIO", nth_and_later(2), Source::closed,
-        [](std::size_t) { return std::string(); }, board_only, prompt},
+    {"read_message_after_input_closed", "EIO", nth_and_later(2), Source::closed, "", board_only,
+        prompt},
 };
 
 class FailedWrite : public Traced, public ::testing::WithParamInterface<WriteFault> {};
@@ -120,8 +132,7 @@ class FailedWrite : public Traced, public ::testing::WithParamInterface<WriteFau
 TEST_P(FailedWrite, IsReportedOnStandardError)
 {
     const WriteFault &fault = GetParam();
-    const Streams streams{
-        open_source(fault.source, fault.input(block_size())), output_file(), false};
+    const Streams streams{open_source(fault.source, fault.input), output_file(), false};
 
     const Outcome outcome = run_traced(
         tracing("write", {canonical("output")}, {injection("write", fault.error, fault.when)}),
@@ -134,27 +145,79 @@ TEST_P(FailedWrite, IsReportedOnStandardError)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedWrite, ::testing::ValuesIn(write_faults), ParamName());
 
+// The parts of a transcript, each a step of a command that writes.
+enum class Part { echo, message, prompt };
+
+constexpr std::array<const char *, 3> names_of(Part /*part*/)
+{
+    return {"an echo", "a message", "a prompt"};
+}
+
+struct Piece {
+    Part part;
+    std::string text;
+};
+
+// What a session on input writes, piece by piece, where every line of the
+// input is an unknown command.
+std::vector<Piece> transcript_of(const std::string &input, Echo echo)
+{
+    std::vector<Piece> pieces{{Part::prompt, prompt}};
+    std::size_t start = 0;
+    for (std::size_t end = input.find('\n'); end != std::string::npos;
+         start = end + 1, end = input.find('\n', start)) {
+        const std::string line = input.substr(start, end - start);
+        if (echo == Echo::on)
+            pieces.push_back({Part::echo, line + "\n"});
+        pieces.push_back({Part::message, unknown(line.substr(0, 8))});
+        pieces.push_back({Part::prompt, prompt});
+    }
+    return pieces;
+}
+
+std::string joined(const std::vector<Piece> &pieces)
+{
+    std::string text;
+    for (const Piece &piece : pieces)
+        text += piece.text;
+    return text;
+}
+
+// The part that byte offset of the transcript falls in.
+Part part_at(const std::vector<Piece> &pieces, std::size_t offset)
+{
+    for (const Piece &piece : pieces) {
+        if (offset < piece.text.size())
+            return piece.part;
+        offset -= piece.text.size();
+    }
+    throw std::out_of_range("past the transcript's end");
+}
+
 // One write of the output fails, with standard input a regular file, which
-// the program never waits for. Where that write was made shows in which
-// step of a command the loss must be seen.
+// the program never waits for. Write n carries the transcript's block n,
+// and is made as the first byte past it is written: the part that byte
+// falls in is the step of a command that must see the loss.
 struct LostWrite {
     const char *name;
     Echo echo;
     int when; // the write that fails, counting from 1
-    std::string (*input)(std::size_t block);
+    Part part; // where the block it carries ends
+    std::string input;
 };
 
+// Enough help lines for a dozen blocks of output, echoed or not.
+const std::string help_lines = lines("help", 12 * block / (unknown("help") + prompt).size());
+
 const LostWrite lost_writes[] = {
-    // The block boundaries fall in an "Unknown command" message, whose
-    // loss must stop the next prompt, and in a prompt, whose loss must stop
-    // the next read.
-    {"in_a_message", Echo::off, 3, [](std::size_t) { return lines("help", 3000); }},
-    {"in_a_prompt", Echo::off, 2, [](std::size_t) { return lines("help", 3000); }},
-    {"in_a_prompt_echo_on", Echo::on, 2, [](std::size_t) { return lines("help", 3000); }},
-    {"in_the_next_prompt_echo_on", Echo::on, 3, [](std::size_t) { return lines("help", 3000); }},
-    // In the middle of an echoed line, whose loss must stop the line.
-    {"in_an_echoed_line", Echo::on, 2,
-        [](std::size_t block) { return std::string(3 * block, 'z') + "\n" + lines("help", 1000); }},
+    // A lost message must stop the next prompt, a lost prompt the next read.
+    {"in_a_message", Echo::off, 5, Part::message, help_lines},
+    {"in_a_prompt", Echo::off, 2, Part::prompt, help_lines},
+    {"in_a_message_echo_on", Echo::on, 2, Part::message, help_lines},
+    {"in_a_prompt_echo_on", Echo::on, 9, Part::prompt, help_lines},
+    // A lost echo must stop the line.
+    {"in_an_echoed_line", Echo::on, 2, Part::echo,
+        std::string(3 * block, 'z') + "\n" + lines("help", 1000)},
 };
 
 class LostWrites : public Traced, public ::testing::WithParamInterface<LostWrite> {};
@@ -165,18 +228,24 @@ class LostWrites : public Traced, public ::testing::WithParamInterface<LostWrite
 TEST_P(LostWrites, EndOutputAndInputThere)
 {
     const LostWrite &test = GetParam();
-    const std::string input = test.input(block_size());
-    const Outcome healthy = run(sudoku(args_with(test.echo)), input, Input::file, dir.path());
-    const Streams streams{input_file(input), output_file(), false};
+    const Outcome healthy = run(sudoku(args_with(test.echo)), test.input, Input::file, dir.path());
+    const std::vector<Piece> pieces = transcript_of(test.input, test.echo);
+    ASSERT_EQ(joined(pieces), healthy.out) << "the session does not write what this test expects";
+    const std::size_t boundary = static_cast<std::size_t>(test.when) * block;
+    ASSERT_LT(boundary, healthy.out.size());
+    ASSERT_EQ(part_at(pieces, boundary), test.part)
+        << "with blocks of " << block << " bytes, write " << test.when << " is made in "
+        << part_at(pieces, boundary) << ", so this case tests another path";
+    const Streams streams{input_file(test.input), output_file(), false};
 
     const Outcome outcome =
         run_traced(tracing("read,write", {canonical("input"), canonical("output")},
                        {injection("write", "EIO", nth(test.when))}),
             sudoku(args_with(test.echo)), streams);
 
-    const std::size_t written = static_cast<std::size_t>(test.when - 1) * block_size();
-    ASSERT_GT(healthy.out.size(), written + block_size());
-    EXPECT_EQ(dir.read("output"), healthy.out.substr(0, written));
+    EXPECT_EQ(size_asked(injected_call(trace())), block)
+        << "standard output does not leave in blocks of " << block << " bytes";
+    EXPECT_EQ(dir.read("output"), healthy.out.substr(0, boundary - block));
     expect_ended_at_lost_write(trace(), outcome);
 }
 
@@ -256,6 +325,70 @@ TEST_F(Traced, LostEchoAtATerminalEndsTheSessionInTheLine)
 
     expect_ended_at_lost_write(trace(), outcome);
 }
+
+// strace's options that preload a library into the program that makes
+// every malloc fail from the Nth on.
+std::vector<std::string> malloc_failing_from(int n)
+{
+    return {"-E", std::string("LD_PRELOAD=") + FAILING_MALLOC, "-E",
+        "FAILING_MALLOC_FROM=" + std::to_string(n)};
+}
+
+std::vector<std::string> operator+(
+    std::vector<std::string> first, const std::vector<std::string> &second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+struct AllocationFault {
+    const char *name;
+    int failing_from; // the first malloc that fails, counting from 1
+    int when; // the write that fails
+};
+
+// The board file's stream takes the first malloc, a terminal's standard
+// output buffer the second.
+const AllocationFault allocation_faults[] = {
+    {"from_second_malloc_second_write", 2, 2},
+    {"from_second_malloc_third_write", 2, 3},
+    {"from_third_malloc_second_write", 3, 2},
+    {"from_third_malloc_third_write", 3, 3},
+};
+
+class FailingMalloc : public Traced, public ::testing::WithParamInterface<AllocationFault> {};
+
+// Standard input's buffer is the program's own. Had stdio to allocate it,
+// a failed allocation would leave a terminal's input line buffered, and
+// glibc would write out standard output inside each read, where no
+// result is looked at: at a terminal, with allocations failing and one
+// write failing, nothing is read or written after that write.
+TEST_P(FailingMalloc, AtATerminalNothingIsReadOrWrittenAfterALostWrite)
+{
+    if (SUDOKU_SANITIZED)
+        GTEST_SKIP() << "a sanitizer's allocator stands in for glibc's, which the library fails";
+    const AllocationFault &test = GetParam();
+    // The library reaches the program's allocator, whose first malloc is
+    // the board file's: failing from there, the board cannot be opened;
+    // failing from the next, it can.
+    for (const auto &[from, out] : {std::pair<int, std::string>{1, cannot_read("board.txt")},
+             std::pair<int, std::string>{2, prompt}}) {
+        run_traced(malloc_failing_from(from) + std::vector<std::string>{"-o", "/dev/null"},
+            sudoku(board_only), {input_file(""), output_file(), false});
+        ASSERT_EQ(dir.read("output"), out) << "with every malloc failing from the " << from;
+    }
+    const HeldTerminal at = terminal();
+    const std::string typed = "help\nxyz\np\nq\n";
+    ASSERT_EQ(write(at.user, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+
+    const Outcome outcome = run_traced(malloc_failing_from(test.failing_from) +
+            tracing("read,write", {at.path}, {injection("write", "EIO", nth(test.when))}),
+        sudoku(args_with(Echo::on)), {at.device, at.device, false});
+
+    expect_ended_at_lost_write(trace(), outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingMalloc, ::testing::ValuesIn(allocation_faults), ParamName());
 
 // Where standard output is line buffered, printf writes the read message
 // itself, and the last flush finds nothing left to write: a loss there

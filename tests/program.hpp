@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ inline Command sudoku(const std::vector<std::string> &args)
     return command;
 }
 
+// The program reads and writes files in blocks of this size, its stdio
+// buffers', unless a user sets standard output's buffering.
+constexpr std::size_t block = SUDOKU_BUFFER_SIZE;
+
 inline const std::string prompt = "command: ";
 
 // The board file the tests give: only the stand-in puzzle module reads it.
@@ -40,6 +45,11 @@ inline std::string usage(const std::string &prog)
         " [-e] file\n"
         "\t[-e] Echo input if specified\n"
         "\tfile The file with the initial board\n";
+}
+
+inline std::string cannot_read(const std::string &path)
+{
+    return "./sudoku: Cannot read file " + path + "\n";
 }
 
 inline const std::string cannot_read_input = "./sudoku: Cannot read standard input\n";

@@ -96,14 +96,6 @@ int StreamTest::open_sink(Sink sink)
     throw std::invalid_argument("no such sink");
 }
 
-std::size_t StreamTest::block_size() const
-{
-    struct stat file {};
-    if (stat((dir.path() + "/board.txt").c_str(), &file) == -1)
-        fail("stat board.txt");
-    return std::min(static_cast<std::size_t>(file.st_blksize), static_cast<std::size_t>(BUFSIZ));
-}
-
 std::vector<std::string> Traced::tracing(const std::string &calls,
     const std::vector<std::string> &paths, const std::vector<std::string> &faults) const
 {

@@ -70,10 +70,6 @@ protected:
     int open_source(Source source, const std::string &input);
     int open_sink(Sink sink);
 
-    // stdio reads and writes a regular file in blocks of this size, alike
-    // for the files of one folder.
-    std::size_t block_size() const;
-
 private:
     std::vector<Descriptor> held;
 };

@@ -92,8 +92,10 @@ TEST_P(Opens, TheBoardFileOnceOrNothing)
     for (const std::string &arg : test.args) {
         const bool board_file = test.accepted && &arg == &test.args.back();
         std::size_t naming = 0;
-        for (const std::string &call : calls_starting(trace(), ""))
-            naming += call.find("\"" + arg + "\"") != std::string::npos ? 1 : 0;
+        for (const std::string &call : calls_starting(trace(), "")) {
+            if (call.find("\"" + arg + "\"") != std::string::npos)
+                ++naming;
+        }
         EXPECT_EQ(naming, board_file ? 1U : 0U) << arg << " in\n" << trace();
     }
     EXPECT_EQ(outcome.status, test.accepted ? 0 : 1);
@@ -101,55 +103,95 @@ TEST_P(Opens, TheBoardFileOnceOrNothing)
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, Opens, ::testing::ValuesIn(command_lines), ParamName());
 
-class Writes : public Traced, public ::testing::WithParamInterface<std::tuple<Source, Echo>> {};
+// How many writes a run of commands unknown commands makes, from a
+// transcript of transcript bytes.
+using WriteCount = std::size_t (*)(std::size_t commands, std::size_t transcript);
 
-// From a regular file output leaves in whole blocks, echoed lines included;
-// from a pipe every prompt is a write of its own, carrying what came before
-// it.
-TEST_P(Writes, OnePerPromptOnlyWhenInputCanWait)
+struct Writing {
+    const char *name;
+    Source source;
+    Echo echo;
+    std::vector<std::string> stdbuf; // stdbuf's options, if any
+    bool to_terminal; // standard output a terminal, not a file
+    std::size_t commands;
+    WriteCount writes;
+};
+
+// Commands enough for three blocks and a little of output.
+const std::size_t many = 3 * block / (unknown("x") + prompt).size() + 1;
+
+const Writing writings[] = {
+    // From a regular file output leaves in whole blocks, echoed lines
+    // included.
+    {"file_echo_off", Source::file, Echo::off, {}, false, many,
+        [](std::size_t, std::size_t transcript) { return (transcript + block - 1) / block; }},
+    {"file_echo_on", Source::file, Echo::on, {}, false, many,
+        [](std::size_t, std::size_t transcript) { return (transcript + block - 1) / block; }},
+    // From a pipe every prompt is a write of its own, carrying what came
+    // before it.
+    {"pipe_echo_off", Source::pipe, Echo::off, {}, false, 300,
+        [](std::size_t commands, std::size_t) { return commands + 1; }},
+    {"pipe_echo_on", Source::pipe, Echo::on, {}, false, 300,
+        [](std::size_t commands, std::size_t) { return commands + 1; }},
+    // On a terminal stdio writes a line at a time: a write per message
+    // line, carrying the prompt before it, and the last prompt at the end.
+    {"terminal_output", Source::file, Echo::off, {}, true, 100,
+        [](std::size_t commands, std::size_t) { return commands + 1; }},
+    // A buffering that a user set stands: a line at a time, a write per
+    // printf, or blocks of the size given.
+    {"line_buffered_by_stdbuf", Source::file, Echo::off, {"-oL"}, false, 300,
+        [](std::size_t commands, std::size_t) { return commands + 1; }},
+    {"unbuffered_by_stdbuf", Source::file, Echo::off, {"-o0"}, false, 300,
+        [](std::size_t commands, std::size_t) { return 2 * commands + 1; }},
+    {"sized_by_stdbuf", Source::file, Echo::off, {"-o1000"}, false, 300,
+        [](std::size_t, std::size_t transcript) { return (transcript + 999) / 1000; }},
+};
+
+class Writes : public Traced, public ::testing::WithParamInterface<Writing> {};
+
+TEST_P(Writes, AsMadeForWhereTheyGo)
 {
-    const auto [source, echo] = GetParam();
-    const std::size_t commands = 300;
-    const std::string echoed = echo == Echo::on ? "x\n" : "";
-    std::string input;
+    const Writing &test = GetParam();
+    const std::string echoed = test.echo == Echo::on ? "x\n" : "";
     std::string transcript = prompt;
-    for (std::size_t line = 0; line < commands; ++line) {
-        input += "x\n";
+    for (std::size_t line = 0; line < test.commands; ++line) {
         transcript += echoed;
         transcript += unknown("x");
         transcript += prompt;
     }
-    const Streams streams{open_source(source, input), output_file(), false};
+    const HeldTerminal at = terminal();
+    const int out = test.to_terminal ? at.device : output_file();
+    const Streams streams{open_source(test.source, lines("x", test.commands)), out, false};
+    const Command program = test.stdbuf.empty()
+        ? sudoku(args_with(test.echo))
+        : under_stdbuf(test.stdbuf, sudoku(args_with(test.echo)));
 
-    const Outcome outcome =
-        run_traced(tracing("write", {canonical("output")}), sudoku(args_with(echo)), streams);
+    const Outcome outcome = run_traced(
+        tracing("write", {test.to_terminal ? at.path : canonical("output")}), program, streams);
 
-    ASSERT_EQ(dir.read("output"), transcript);
+    if (!test.to_terminal) {
+        ASSERT_EQ(dir.read("output"), transcript);
+    }
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
-    const std::size_t blocks = (transcript.size() + block_size() - 1) / block_size();
-    EXPECT_EQ(calls_in(trace()), source == Source::file ? blocks : commands + 1) << trace();
+    EXPECT_EQ(calls_in(trace()), test.writes(test.commands, transcript.size())) << trace();
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Writes,
-    ::testing::Combine(
-        ::testing::Values(Source::file, Source::pipe), ::testing::Values(Echo::off, Echo::on)),
-    ParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, Writes, ::testing::ValuesIn(writings), ParamName());
 
-// On a terminal stdio writes a line at a time: one write per message line,
-// carrying the prompt before it, and the last prompt at the end.
-TEST_F(Traced, ToATerminalOneWritePerLineFromAFile)
+// When the session ends before its input does, what it did not read of a
+// regular file is left for whoever reads standard input next: the file's
+// offset is set back to just after the last line read, whatever stdio's
+// buffer took.
+TEST_F(StreamTest, UnreadInputIsLeftForTheNextReader)
 {
-    const std::size_t commands = 100;
-    const std::string input = lines("x", commands);
-    const HeldTerminal at = terminal();
-    const Streams streams{input_file(input), at.device, false};
+    const std::string rest = lines("left for the next reader", 2 * block / 25);
+    const int in = input_file("x\nq\n" + rest);
 
-    const Outcome outcome = run_traced(tracing("write", {at.path}), sudoku(board_only), streams);
+    const Outcome outcome = run_with(sudoku(board_only), {in, output_file(), false}, dir.path());
 
-    EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(calls_in(trace()), commands + 1) << trace();
+    EXPECT_EQ(read_to_end(in), rest);
 }
 
 } // namespace
