@@ -6,10 +6,8 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,8 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Echo, LongLine, ::testing::Values(Echo::off, Echo::on),
 // for an empty square.
 TEST(BoardFile, SampleHasTheFormOfABoard)
 {
-    std::ifstream sample(SAMPLE_BOARD, std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+    const std::string content = read_file(SAMPLE_BOARD);
     ASSERT_EQ(content.size(), 90U) << content;
     for (std::size_t row = 0; row < 9; ++row) {
         const std::string line = content.substr(10 * row, 10);
@@ -290,10 +287,7 @@ TEST(BoardFile, SampleHasTheFormOfABoard)
 // True once the file at path exists and holds text.
 bool file_holds(const std::string &path, const std::string &text)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return file && content.str().find(text) != std::string::npos;
+    return access(path.c_str(), F_OK) == 0 && read_file(path).find(text) != std::string::npos;
 }
 
 // Opening a FIFO waits for a writer; a board file is opened like any other.

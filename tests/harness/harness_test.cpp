@@ -300,10 +300,10 @@ TEST(Strace, CanTraceAProgramHere)
     const ScratchDir dir;
     const Outcome outcome =
         run(under_strace({"-o", "/dev/null"}, list_descriptors), "", Input::file, dir.path());
-    EXPECT_EQ(outcome.status, 0) << "strace cannot trace a program here, so every traced test "
+    ASSERT_EQ(outcome.status, 0) << "strace cannot trace a program here, so every traced test "
                                     "fails too; strace said: "
                                  << outcome.err;
-    EXPECT_EQ(outcome.out, standard_streams_only) << outcome.err;
+    EXPECT_EQ(outcome.out, standard_streams_only);
 }
 
 } // namespace

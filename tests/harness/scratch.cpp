@@ -45,10 +45,7 @@ void ScratchDir::write(const std::string &name, const std::string &content) cons
 
 std::string ScratchDir::read(const std::string &name) const
 {
-    const Descriptor file(open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.is_open())
-        fail("open " + name);
-    return read_all(file);
+    return read_file(dir + "/" + name);
 }
 
 Descriptor scratch_file()
@@ -65,6 +62,14 @@ std::string read_all(const Descriptor &file)
 {
     if (lseek(file.get(), 0, SEEK_SET) == -1)
         fail("lseek");
+    return read_to_end(file.get());
+}
+
+std::string read_file(const std::string &path)
+{
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open())
+        fail("open " + path);
     return read_to_end(file.get());
 }
 

@@ -33,6 +33,9 @@ Descriptor scratch_file();
 // The whole of a file, from its start.
 std::string read_all(const Descriptor &file);
 
+// The whole of the file at path.
+std::string read_file(const std::string &path);
+
 } // namespace sudoku_test
 
 #endif
