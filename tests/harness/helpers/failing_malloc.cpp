@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdlib>
 
-// glibc's own malloc, under the name it exports beside malloc.
-extern "C" void *__libc_malloc(std::size_t size) noexcept; // NOLINT(bugprone-reserved-identifier)
+// glibc's own malloc, under the name it exports beside malloc: a name
+// reserved to the implementation, which is the point.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" void *__libc_malloc(std::size_t size) noexcept;
 
 namespace {
 
