@@ -127,9 +127,9 @@ int main(int argc, char **argv)
     print_puzzle();
 
     setvbuf(stdin, NULL, _IOFBF, BUFSIZ);
-    const int input_can_wait = ftell(stdin) == -1;
+    const int flush_prompts = ftell(stdin) == -1;
     char command[9] = {0};
-    while (prompt(input_can_wait) && readline(command, 8) != EOF && command[0] != 'q')
+    while (prompt(flush_prompts) && readline(command, 8) != EOF && command[0] != 'q')
         run_command(command);
 
     if (ferror(stdout))

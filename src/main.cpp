@@ -36,10 +36,9 @@ constexpr std::array<const char *, 6> status_messages = {
     "Cannot erase an initialization square.",
 };
 
-// A signal that interrupts a read (a stop and continue while a socket with a
-// receive timeout is read, say) is no failure of the input, and stdio loses
-// nothing by it. Clears the error so that the read can be tried again.
-// Marked cold so that the compiler keeps it out of the per-character path.
+// A signal that interrupts a read is no failure of the input, and stdio
+// loses nothing by it: the error is cleared so that the read can be tried
+// again. Rare, so kept off the path that every character takes.
 [[gnu::cold]] bool read_interrupted()
 {
     if (std::ferror(stdin) == 0 || errno != EINTR)
@@ -48,8 +47,6 @@ constexpr std::array<const char *, 6> status_messages = {
     return true;
 }
 
-// errno is looked at only when a read gives EOF, so that a character costs
-// no more than its getchar.
 int read_character()
 {
     int c = std::getchar();
@@ -122,13 +119,9 @@ void run_command(const char *command)
         std::printf("Unknown command %s\n", command);
         break;
     }
-    if (status != 0)
-        print_error(status);
+    print_error(status);
 }
 
-// Whoever feeds us through a terminal or a pipe waits for the prompt before
-// sending the next line, so it must be flushed; input that can seek never
-// makes us wait, and batch runs from a file pay no write per prompt.
 // Returns false once output was lost, by the command before it (the error
 // flag is sticky) or by the prompt itself. Nothing is written or read after
 // that: what reached standard output stays a prefix of the whole, and input
@@ -175,11 +168,12 @@ int write_failure(const char *prog)
     return EXIT_FAILURE;
 }
 
-// After a lost write nothing more goes to standard output. Otherwise the read
-// message is written before the last flush, so that losing it counts as a
-// write error too: lost by the flush, or by printf itself, which writes a
-// line-buffered output at once and leaves the flush nothing to write.
-int exit_status(const char *prog)
+// Reports a failed read or a lost write, if there was one, and gives the
+// exit status. After a lost write nothing more goes to standard output.
+// Otherwise the read message is written before the last flush, so that
+// losing it counts as a lost write too: lost by the flush, or by printf
+// itself, which writes a line-buffered output at once.
+int report_stream_failures(const char *prog)
 {
     if (std::ferror(stdout) != 0)
         return write_failure(prog);
@@ -204,12 +198,14 @@ int main(int argc, char *argv[])
     std::fclose(puzzle_file());
     print_puzzle();
 
-    // Input that can seek (a regular file, or a device such as /dev/null or
-    // /dev/zero) has an offset; a terminal or a pipe has none.
-    const bool input_can_wait = std::ftell(stdin) == -1;
+    // Whoever feeds us through a terminal or a pipe waits for each prompt
+    // before sending the next line. Input that can seek (a regular file, or
+    // a device such as /dev/null) has an offset and never keeps us waiting,
+    // so a batch run pays no write per prompt.
+    const bool flush_prompts = std::ftell(stdin) == -1;
 
     char command[command_length + 1] = {};
-    while (prompt(input_can_wait) && readline(command, command_length) != EOF && command[0] != 'q')
+    while (prompt(flush_prompts) && readline(command, command_length) != EOF && command[0] != 'q')
         run_command(command);
-    return exit_status(argv[0]);
+    return report_stream_failures(argv[0]);
 }

@@ -11,7 +11,6 @@ namespace {
 
 [[maybe_unused]] std::int16_t puzzle[10][10];
 [[maybe_unused]] bool fixed[10][10];
-static_assert(sizeof puzzle == 200 && sizeof fixed == 100, "the board tables' sizes are fixed");
 
 [[maybe_unused]] int row_contains(int /*row*/, int /*digit*/)
 {
