@@ -4,10 +4,13 @@
 // is lost the program must not read on.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstddef>
+#include <fcntl.h>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 #include "streams.hpp"
@@ -18,6 +21,14 @@ namespace {
 // GoogleTest prints each case, and names its test, by the case's name,
 // from inside its templates, where clang-tidy does not see the use.
 using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
+
+// The standard stream that a case is about.
+enum class Stream { output, error };
+
+constexpr std::array<const char *, 2> names_of(Stream /*stream*/)
+{
+    return {"output", "error"};
+}
 
 // Standard input that fails, with standard output a file that shows what
 // came before the failure.
@@ -64,6 +75,7 @@ struct OutputCase {
     std::string input;
     std::string err;
     int status;
+    bool error_to_pipe_without_reader = false; // else standard error is collected
 };
 
 const OutputCase output_cases[] = {
@@ -75,9 +87,12 @@ const OutputCase output_cases[] = {
         1},
     {"output_pipe_without_reader_sigpipe_ignored", board_only, Source::file,
         Sink::pipe_without_reader, true, "x\nq\n", cannot_write_output, 1},
-    // With SIGPIPE at its default the system ends the program.
+    // With SIGPIPE at its default the system ends the program, on standard
+    // error too.
     {"output_pipe_without_reader", board_only, Source::file, Sink::pipe_without_reader, false,
         "x\nq\n", "", 128 + SIGPIPE},
+    {"output_full_and_error_pipe_without_reader", board_only, Source::file, Sink::full_device,
+        false, "x\nq\n", "", 128 + SIGPIPE, true},
 
     // The messages of a bad start go the way of all output, lost or not.
     {"usage_to_full_output", {}, Source::file, Sink::full_device, false, "q\n", "", 1},
@@ -99,8 +114,9 @@ class BrokenOutput : public StreamTest, public ::testing::WithParamInterface<Out
 TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
 {
     const OutputCase &test = GetParam();
-    const Streams streams{
-        open_source(test.source, test.input), open_sink(test.sink), test.sigpipe_ignored};
+    const Streams streams{open_source(test.source, test.input), open_sink(test.sink),
+        test.sigpipe_ignored,
+        test.error_to_pipe_without_reader ? open_sink(Sink::pipe_without_reader) : collected};
 
     const Outcome outcome = run_with(sudoku(test.args), streams, dir.path());
 
@@ -111,10 +127,19 @@ TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenOutput, ::testing::ValuesIn(output_cases), ParamName());
 
 // Past a file-size limit (the harness's is 64 MiB) the system ends the
-// program by SIGXFSZ, as it ends any program that does not catch it.
-TEST_F(StreamTest, PastAFileSizeLimitEndsBySignal)
+// program by SIGXFSZ, as it ends any program that does not catch it:
+// standard output grows past it with an endless echoed line, and standard
+// error, a file already at the limit, with the write message.
+class PastAFileSizeLimit : public StreamTest, public ::testing::WithParamInterface<Stream> {};
+
+TEST_P(PastAFileSizeLimit, EndsBySignal)
 {
-    const Streams streams{open_source(Source::zero_device, ""), output_file(), false};
+    Streams streams{open_source(Source::zero_device, ""), output_file(), false};
+    if (GetParam() == Stream::error) {
+        const int at_the_limit = open_in_dir("error", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
+        ASSERT_EQ(ftruncate(at_the_limit, static_cast<off_t>(output_limit)), 0);
+        streams = {input_file("q\n"), open_sink(Sink::full_device), false, at_the_limit};
+    }
     try {
         run_with(sudoku(args_with(Echo::on)), streams, dir.path());
         ADD_FAILURE() << "the program ended before the limit";
@@ -123,6 +148,9 @@ TEST_F(StreamTest, PastAFileSizeLimitEndsBySignal)
             failure.what(), "the program wrote more than 64 MiB to a file, and was killed");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, PastAFileSizeLimit, ::testing::Values(Stream::output, Stream::error), ParamName());
 
 // Input may never end (yes help | sudoku board.txt > /dev/full): once a
 // write is lost, not one byte more is read. From a pipe the first prompt is

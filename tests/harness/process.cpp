@@ -92,7 +92,8 @@ Outcome finish(Child &child, const Descriptor &err)
 {
     Outcome outcome{};
     outcome.status = child.wait();
-    outcome.err = read_all(err);
+    if (err.is_open())
+        outcome.err = read_all(err);
     return outcome;
 }
 
@@ -243,8 +244,8 @@ Outcome run(const Command &command, const std::string &input, Input how, const s
 Outcome run_with(const Command &command, Streams streams, const std::string &dir,
     std::chrono::milliseconds limit)
 {
-    const Descriptor err = scratch_file();
-    Child child(command, dir, streams, err.get(), limit);
+    const Descriptor err = streams.err == collected ? scratch_file() : Descriptor();
+    Child child(command, dir, streams, err.is_open() ? err.get() : streams.err, limit);
     return finish(child, err);
 }
 

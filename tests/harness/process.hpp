@@ -61,12 +61,17 @@ struct Outcome {
     int status; // the exit status, or 128 + the signal that ended the run
 };
 
-// Standard input and output exactly as a run is to get them: descriptors, or
-// -1 for a stream left closed. SIGPIPE is either ignored or at its default.
+// Standard error, when a run is to collect what the program writes there.
+constexpr int collected = -2;
+
+// Standard streams exactly as a run is to get them: descriptors, or -1 for
+// a stream left closed, and standard error collected unless given. SIGPIPE
+// is either ignored or at its default.
 struct Streams {
     int in;
     int out;
     bool sigpipe_ignored;
+    int err = collected;
 };
 
 // A started program, the leader of its own process group, and its run
@@ -121,8 +126,9 @@ void feed(Child &child, int fd, const std::string &bytes);
 Outcome run(const Command &command, const std::string &input, Input how, const std::string &dir,
     std::chrono::milliseconds limit = run_limit);
 
-// Runs command as run() does, but with these streams. The outcome's out is
-// empty: what the program wrote went wherever streams.out leads.
+// Runs command as run() does, but with these streams. The outcome's out,
+// and its err unless collected, are empty: what the program wrote went
+// wherever the streams lead.
 Outcome run_with(const Command &command, Streams streams, const std::string &dir,
     std::chrono::milliseconds limit = run_limit);
 
