@@ -3,6 +3,7 @@
 // Counts, not timings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <tuple>
@@ -47,11 +48,15 @@ TEST_P(Seekable, InputIsReadBeforeThePromptIsWritten)
 
     const Outcome outcome = run_traced(tracing("read,write", {}), sudoku(test.args), streams);
 
-    const std::vector<std::string> reads = calls_starting(trace(), "read(0,");
-    const std::vector<std::string> writes = calls_starting(trace(), "write(1,");
-    ASSERT_FALSE(reads.empty()) << trace();
-    ASSERT_EQ(writes.size(), 1U) << trace();
-    EXPECT_LT(trace().find(reads.front()), trace().find(writes.front())) << trace();
+    const std::vector<std::string> calls = calls_starting(trace(), "");
+    const auto first_write = std::find_if(calls.begin(), calls.end(),
+        [](const std::string &call) { return call.rfind("write(1,", 0) == 0; });
+    ASSERT_NE(first_write, calls.end()) << trace();
+    EXPECT_EQ(calls_starting(trace(), "write(1,").size(), 1U) << trace();
+    EXPECT_TRUE(std::any_of(calls.begin(), first_write,
+        [](const std::string &call) { return call.rfind("read(0,", 0) == 0; }))
+        << "no read of standard input before the first write:\n"
+        << trace();
     EXPECT_EQ(outcome.err, test.err);
     EXPECT_EQ(outcome.status, test.status);
 }
@@ -63,18 +68,18 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Seekable, ::testing::ValuesIn(seekable_inputs),
 // of them could be a FIFO, whose open waits for a writer).
 struct CommandLine {
     const char *name;
-    std::vector<std::string> args; // after argv[0], which is "./sudoku"
     bool accepted;
+    std::vector<std::string> args; // after argv[0], which is "./sudoku"
 };
 
 const CommandLine command_lines[] = {
-    {"file", {"first.txt"}, true},
-    {"echo_and_file", {"-e", "first.txt"}, true},
-    {"two_files", {"first.txt", "second.txt"}, false},
-    {"echo_and_two_files", {"-e", "first.txt", "second.txt"}, false},
-    {"echo_after_file", {"first.txt", "-e"}, false},
-    {"capital_echo", {"-E", "first.txt"}, false},
-    {"double_dash_before_file", {"--", "first.txt"}, false},
+    {"file", true, {"first.txt"}},
+    {"echo_and_file", true, {"-e", "first.txt"}},
+    {"two_files", false, {"first.txt", "second.txt"}},
+    {"echo_and_two_files", false, {"-e", "first.txt", "second.txt"}},
+    {"echo_after_file", false, {"first.txt", "-e"}},
+    {"capital_echo", false, {"-E", "first.txt"}},
+    {"double_dash_before_file", false, {"--", "first.txt"}},
 };
 
 class Opens : public Traced, public ::testing::WithParamInterface<CommandLine> {};
