@@ -21,6 +21,7 @@ namespace {
 using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
 
 const std::string cut_line = "zzzzzzzz"; // what is kept of a line of z
+
 struct ReadFault {
     const char *name;
     const char *error;
@@ -326,19 +327,14 @@ TEST_F(Traced, LostEchoAtATerminalEndsTheSessionInTheLine)
     expect_ended_at_lost_write(trace(), outcome);
 }
 
-// strace's options that preload a library into the program that makes
-// every malloc fail from the Nth on.
-std::vector<std::string> malloc_failing_from(int n)
+// strace's options, with those added that preload a library into the
+// program that makes every malloc fail from the Nth on.
+std::vector<std::string> with_malloc_failing_from(int n, std::vector<std::string> options)
 {
-    return {"-E", std::string("LD_PRELOAD=") + FAILING_MALLOC, "-E",
-        "FAILING_MALLOC_FROM=" + std::to_string(n)};
-}
-
-std::vector<std::string> operator+(
-    std::vector<std::string> first, const std::vector<std::string> &second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
+    options.insert(options.end(),
+        {"-E", std::string("LD_PRELOAD=") + FAILING_MALLOC, "-E",
+            "FAILING_MALLOC_FROM=" + std::to_string(n)});
+    return options;
 }
 
 struct AllocationFault {
@@ -373,16 +369,17 @@ TEST_P(FailingMalloc, AtATerminalNothingIsReadOrWrittenAfterALostWrite)
     // failing from the next, it can.
     for (const auto &[from, out] : {std::pair<int, std::string>{1, cannot_read("board.txt")},
              std::pair<int, std::string>{2, prompt}}) {
-        run_traced(malloc_failing_from(from) + std::vector<std::string>{"-o", "/dev/null"},
-            sudoku(board_only), {input_file(""), output_file(), false});
+        run_traced(with_malloc_failing_from(from, {"-o", "/dev/null"}), sudoku(board_only),
+            {input_file(""), output_file(), false});
         ASSERT_EQ(dir.read("output"), out) << "with every malloc failing from the " << from;
     }
     const HeldTerminal at = terminal();
     const std::string typed = "help\nxyz\np\nq\n";
     ASSERT_EQ(write(at.user, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
 
-    const Outcome outcome = run_traced(malloc_failing_from(test.failing_from) +
-            tracing("read,write", {at.path}, {injection("write", "EIO", nth(test.when))}),
+    const Outcome outcome = run_traced(
+        with_malloc_failing_from(test.failing_from,
+            tracing("read,write", {at.path}, {injection("write", "EIO", nth(test.when))})),
         sudoku(args_with(Echo::on)), {at.device, at.device, false});
 
     expect_ended_at_lost_write(trace(), outcome);

@@ -1,11 +1,8 @@
 #include "streams.hpp"
 
-#include <algorithm>
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sudoku_test {

@@ -48,15 +48,16 @@ TEST_P(Seekable, InputIsReadBeforeThePromptIsWritten)
 
     const Outcome outcome = run_traced(tracing("read,write", {}), sudoku(test.args), streams);
 
-    const std::vector<std::string> calls = calls_starting(trace(), "");
+    const std::string traced = trace();
+    const std::vector<std::string> calls = calls_starting(traced, "");
     const auto first_write = std::find_if(calls.begin(), calls.end(),
         [](const std::string &call) { return call.rfind("write(1,", 0) == 0; });
-    ASSERT_NE(first_write, calls.end()) << trace();
-    EXPECT_EQ(calls_starting(trace(), "write(1,").size(), 1U) << trace();
+    ASSERT_NE(first_write, calls.end()) << traced;
+    EXPECT_EQ(calls_starting(traced, "write(1,").size(), 1U) << traced;
     EXPECT_TRUE(std::any_of(calls.begin(), first_write,
         [](const std::string &call) { return call.rfind("read(0,", 0) == 0; }))
         << "no read of standard input before the first write:\n"
-        << trace();
+        << traced;
     EXPECT_EQ(outcome.err, test.err);
     EXPECT_EQ(outcome.status, test.status);
 }
@@ -94,14 +95,16 @@ TEST_P(Opens, TheBoardFileOnceOrNothing)
     const Outcome outcome =
         run_traced(tracing("open,openat,openat2,creat", {}), sudoku(test.args), streams);
 
+    const std::string traced = trace();
+    const std::vector<std::string> calls = calls_starting(traced, "");
     for (const std::string &arg : test.args) {
         const bool board_file = test.accepted && &arg == &test.args.back();
         std::size_t naming = 0;
-        for (const std::string &call : calls_starting(trace(), "")) {
+        for (const std::string &call : calls) {
             if (call.find("\"" + arg + "\"") != std::string::npos)
                 ++naming;
         }
-        EXPECT_EQ(naming, board_file ? 1U : 0U) << arg << " in\n" << trace();
+        EXPECT_EQ(naming, board_file ? 1U : 0U) << arg << " in\n" << traced;
     }
     EXPECT_EQ(outcome.status, test.accepted ? 0 : 1);
 }
@@ -164,15 +167,22 @@ TEST_P(Writes, AsMadeForWhereTheyGo)
         transcript += unknown("x");
         transcript += prompt;
     }
-    const HeldTerminal at = terminal();
-    const int out = test.to_terminal ? at.device : output_file();
+    int out = -1;
+    std::string output_path;
+    if (test.to_terminal) {
+        const HeldTerminal at = terminal();
+        out = at.device;
+        output_path = at.path;
+    } else {
+        out = output_file();
+        output_path = canonical("output");
+    }
     const Streams streams{open_source(test.source, lines("x", test.commands)), out, false};
     const Command program = test.stdbuf.empty()
         ? sudoku(args_with(test.echo))
         : under_stdbuf(test.stdbuf, sudoku(args_with(test.echo)));
 
-    const Outcome outcome = run_traced(
-        tracing("write", {test.to_terminal ? at.path : canonical("output")}), program, streams);
+    const Outcome outcome = run_traced(tracing("write", {output_path}), program, streams);
 
     if (!test.to_terminal) {
         ASSERT_EQ(dir.read("output"), transcript);
