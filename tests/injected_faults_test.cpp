@@ -401,22 +401,14 @@ class LostReadMessage : public Traced, public ::testing::WithParamInterface<Line
 
 TEST_P(LostReadMessage, IsReportedOnStandardError)
 {
-    Command program = sudoku(board_only);
-    std::string output_path;
-    int out = -1;
-    if (GetParam() == LineBuffered::terminal) {
-        const HeldTerminal at = terminal();
-        out = at.device;
-        output_path = at.path;
-    } else {
-        out = output_file();
-        output_path = canonical("output");
-        program = under_stdbuf({"-oL"}, program);
-    }
-    const Streams streams{open_source(Source::directory, ""), out, false};
+    const bool to_terminal = GetParam() == LineBuffered::terminal;
+    const TracedOutput out = traced_output(to_terminal);
+    const Command program =
+        to_terminal ? sudoku(board_only) : under_stdbuf({"-oL"}, sudoku(board_only));
+    const Streams streams{open_source(Source::directory, ""), out.fd, false};
 
     const Outcome outcome = run_traced(
-        tracing("write", {output_path}, {injection("write", "EIO", nth(1))}), program, streams);
+        tracing("write", {out.path}, {injection("write", "EIO", nth(1))}), program, streams);
 
     EXPECT_EQ(outcome.err, cannot_write_output);
     EXPECT_EQ(outcome.status, 1);

@@ -109,6 +109,15 @@ std::string Traced::canonical(const std::string &name) const
     return std::filesystem::canonical(dir.path() + "/" + name).string();
 }
 
+Traced::TracedOutput Traced::traced_output(bool to_terminal)
+{
+    if (to_terminal) {
+        const HeldTerminal at = terminal();
+        return {at.device, at.path};
+    }
+    return {output_file(), canonical("output")};
+}
+
 Outcome Traced::run_traced(
     const std::vector<std::string> &options, const Command &command, Streams streams) const
 {

@@ -90,6 +90,15 @@ protected:
     // standard error how it resolved it.
     std::string canonical(const std::string &name) const;
 
+    // Standard output for a traced run, held for it: a terminal, or the
+    // file named output. Its descriptor, and the path to trace it by.
+    struct TracedOutput {
+        int fd;
+        std::string path;
+    };
+
+    TracedOutput traced_output(bool to_terminal);
+
     // Runs command under strace with options.
     Outcome run_traced(
         const std::vector<std::string> &options, const Command &command, Streams streams) const;

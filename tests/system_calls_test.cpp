@@ -167,22 +167,13 @@ TEST_P(Writes, AsMadeForWhereTheyGo)
         transcript += unknown("x");
         transcript += prompt;
     }
-    int out = -1;
-    std::string output_path;
-    if (test.to_terminal) {
-        const HeldTerminal at = terminal();
-        out = at.device;
-        output_path = at.path;
-    } else {
-        out = output_file();
-        output_path = canonical("output");
-    }
-    const Streams streams{open_source(test.source, lines("x", test.commands)), out, false};
+    const TracedOutput out = traced_output(test.to_terminal);
+    const Streams streams{open_source(test.source, lines("x", test.commands)), out.fd, false};
     const Command program = test.stdbuf.empty()
         ? sudoku(args_with(test.echo))
         : under_stdbuf(test.stdbuf, sudoku(args_with(test.echo)));
 
-    const Outcome outcome = run_traced(tracing("write", {output_path}), program, streams);
+    const Outcome outcome = run_traced(tracing("write", {out.path}), program, streams);
 
     if (!test.to_terminal) {
         ASSERT_EQ(dir.read("output"), transcript);
