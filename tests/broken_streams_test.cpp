@@ -59,7 +59,7 @@ TEST_P(BrokenInput, IsReportedAfterWhatCameBefore)
 
     EXPECT_EQ(dir.read("output"), test.out);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, test.status);
+    EXPECT_EQ(outcome.ending, exited(test.status));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenInput, ::testing::ValuesIn(input_cases), ParamName());
@@ -74,39 +74,39 @@ struct OutputCase {
     bool sigpipe_ignored;
     std::string input;
     std::string err;
-    int status;
+    Ending ending;
     bool error_to_pipe_without_reader = false; // else standard error is collected
 };
 
 const OutputCase output_cases[] = {
     {"output_full_after_quit", board_only, Source::file, Sink::full_device, false, "x\nq\n",
-        cannot_write_output, 1},
+        cannot_write_output, exited(1)},
     {"output_full_at_end_of_input", board_only, Source::file, Sink::full_device, false, "x",
-        cannot_write_output, 1},
+        cannot_write_output, exited(1)},
     {"output_closed", board_only, Source::file, Sink::closed, false, "x\nq\n", cannot_write_output,
-        1},
+        exited(1)},
     {"output_pipe_without_reader_sigpipe_ignored", board_only, Source::file,
-        Sink::pipe_without_reader, true, "x\nq\n", cannot_write_output, 1},
+        Sink::pipe_without_reader, true, "x\nq\n", cannot_write_output, exited(1)},
     // With SIGPIPE at its default the system ends the program, on standard
     // error too.
     {"output_pipe_without_reader", board_only, Source::file, Sink::pipe_without_reader, false,
-        "x\nq\n", "", 128 + SIGPIPE},
+        "x\nq\n", "", killed_by(SIGPIPE)},
     {"output_full_and_error_pipe_without_reader", board_only, Source::file, Sink::full_device,
-        false, "x\nq\n", "", 128 + SIGPIPE, true},
+        false, "x\nq\n", "", killed_by(SIGPIPE), true},
 
     // The messages of a bad start go the way of all output, lost or not.
-    {"usage_to_full_output", {}, Source::file, Sink::full_device, false, "q\n", "", 1},
+    {"usage_to_full_output", {}, Source::file, Sink::full_device, false, "q\n", "", exited(1)},
     {"cannot_read_file_to_full_output", {"missing.txt"}, Source::file, Sink::full_device, false,
-        "q\n", "", 1},
+        "q\n", "", exited(1)},
 
     {"input_closed_and_output_full", board_only, Source::closed, Sink::full_device, false, "",
-        cannot_write_output, 1},
+        cannot_write_output, exited(1)},
 
     // Endless input ends with the first lost echo.
     {"endless_line_echoed_to_full_output", {"-e", "board.txt"}, Source::zero_device,
-        Sink::full_device, false, "", cannot_write_output, 1},
+        Sink::full_device, false, "", cannot_write_output, exited(1)},
     {"endless_line_echoed_to_pipe_without_reader", {"-e", "board.txt"}, Source::zero_device,
-        Sink::pipe_without_reader, true, "", cannot_write_output, 1},
+        Sink::pipe_without_reader, true, "", cannot_write_output, exited(1)},
 };
 
 class BrokenOutput : public StreamTest, public ::testing::WithParamInterface<OutputCase> {};
@@ -116,12 +116,12 @@ TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
     const OutputCase &test = GetParam();
     const Streams streams{open_source(test.source, test.input), open_sink(test.sink),
         test.sigpipe_ignored,
-        test.error_to_pipe_without_reader ? open_sink(Sink::pipe_without_reader) : collected};
+        test.error_to_pipe_without_reader ? open_sink(Sink::pipe_without_reader) : collect};
 
     const Outcome outcome = run_with(sudoku(test.args), streams, dir.path());
 
     EXPECT_EQ(outcome.err, test.err);
-    EXPECT_EQ(outcome.status, test.status);
+    EXPECT_EQ(outcome.ending, test.ending);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenOutput, ::testing::ValuesIn(output_cases), ParamName());
@@ -153,30 +153,35 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, PastAFileSizeLimit, ::testing::Values(Stream::output, Stream::error), ParamName());
 
 // Input may never end (yes help | sudoku board.txt > /dev/full): once a
-// write is lost, not one byte more is read. From a pipe the first prompt is
-// flushed, and fails, before the first read. A regular file is read a block
-// at a time, and its first block holds far more lines than it takes to fill
-// the output's buffer; at the end, stdio sets the file's offset back to
-// what the program took of it. The input is four blocks long, so that
-// reading on would take more than one.
+// write is lost, not one byte more is read, and what the program did not
+// take is left for whoever reads standard input next. From a pipe the
+// first prompt is flushed, and fails, before the first read: all of the
+// input is left. A regular file is read a block at a time, and the first
+// write fails as the byte at the end of the first block of output is
+// written, in the message or the prompt after a line: the input after that
+// line is left, as stdio sets the file's offset back at the end to what
+// the program took. The input is four blocks long, so that reading on
+// would take more than one.
 class LostOutput : public StreamTest,
                    public ::testing::WithParamInterface<std::tuple<Source, Sink>> {};
 
 TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 {
     const auto [source, sink] = GetParam();
-    const std::string input = lines("help", 4 * block / 5);
+    const std::string line = "help\n";
+    const std::string input = lines("help", 4 * block / line.size());
     const int in = open_source(source, input);
     const Streams streams{in, open_sink(sink), true};
 
     const Outcome outcome = run_with(sudoku(board_only), streams, dir.path());
 
-    // What is left to read is what the program did not take.
-    const std::size_t taken = input.size() - read_to_end(in).size();
-    const std::size_t most_taken = source == Source::file ? block : 0;
-    EXPECT_LE(taken, most_taken);
+    const std::size_t per_line = (unknown("help") + prompt).size();
+    const std::size_t lines_read =
+        source == Source::file ? (block - prompt.size()) / per_line + 1 : 0;
+    ASSERT_LT(lines_read * line.size(), block) << "the lines read lie past the first block";
+    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), input.substr(lines_read * line.size()));
     EXPECT_EQ(outcome.err, cannot_write_output);
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.ending, exited(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, LostOutput,

@@ -63,7 +63,7 @@ TEST_P(CommandLoop, CallsThePuzzleModuleAndReportsItsStatus)
 
     EXPECT_EQ(outcome.out, start + GetParam().expected);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.ending, exited(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLoop, ::testing::ValuesIn(cases), ParamName());

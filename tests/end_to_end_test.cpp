@@ -2,12 +2,16 @@
 // and the exit status, with standard input both a regular file and a pipe.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +52,7 @@ const Case cases[] = {
     {"lone_switch_is_a_file", {"-e"}, "q\n", cannot_read("-e"), 1},
     {"lone_double_dash_is_a_file", {"--"}, "q\n", cannot_read("--"), 1},
     {"lone_help_is_a_file", {"--help"}, "q\n", cannot_read("--help"), 1},
+    {"lone_dash_is_a_file", {"-"}, "q\n", cannot_read("-"), 1},
     {"missing_file", {"missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
     {"missing_file_with_echo", {"-e", "missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
     {"empty_file_name", {""}, "q\n", cannot_read(""), 1},
@@ -133,9 +138,9 @@ TEST_P(Program, WritesExactlyTheExpectedOutput)
     const auto &[test, how] = GetParam();
     const Outcome outcome = run(sudoku(test.args), test.input, how, dir.path());
 
-    EXPECT_EQ(outcome.out, test.expected);
+    EXPECT_PRED_FORMAT2(same_bytes, outcome.out, test.expected);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, test.status);
+    EXPECT_EQ(outcome.ending, exited(test.status));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Program,
@@ -166,7 +171,7 @@ TEST_P(BoardNamedLikeAnOption, IsOpenedForASession)
 
     EXPECT_EQ(outcome.out, prompt + unknown("x") + prompt);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.ending, exited(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,51 +190,114 @@ TEST_F(Resources, OnlyTheStandardStreamsAtTheFirstPrompt)
     EXPECT_EQ(descriptors_of(session.pid()), (std::set<int>{0, 1, 2}));
     session.close_input();
     EXPECT_EQ(session.read_rest(), "");
-    EXPECT_EQ(session.wait(), 0);
+    EXPECT_EQ(session.wait(), exited(0));
 }
 
-// Sets a signal's action for as long as this lives.
-class SignalAction {
+// While this lives, the test process ignores and blocks every signal it
+// can but SIGCHLD, which it needs to reap what it starts, as a process
+// started by a careless parent may.
+class EverySignalIgnoredAndBlocked {
 public:
-    SignalAction(int signal, sighandler_t action)
-        : number(signal), saved(std::signal(signal, action))
+    EverySignalIgnoredAndBlocked()
     {
+        sigset_t every;
+        sigfillset(&every);
+        sigprocmask(SIG_SETMASK, &every, &saved_mask);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        for (int number = 1; number < NSIG; ++number) {
+            if (number != SIGKILL && number != SIGSTOP && number != SIGCHLD)
+                sigaction(number, &ignore, &saved[static_cast<std::size_t>(number)]);
+        }
     }
-    ~SignalAction() { std::signal(number, saved); }
-    SignalAction(const SignalAction &) = delete;
-    SignalAction &operator=(const SignalAction &) = delete;
+    ~EverySignalIgnoredAndBlocked()
+    {
+        for (int number = 1; number < NSIG; ++number) {
+            if (number != SIGKILL && number != SIGSTOP && number != SIGCHLD)
+                sigaction(number, &saved[static_cast<std::size_t>(number)], nullptr);
+        }
+        sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+    }
+    EverySignalIgnoredAndBlocked(const EverySignalIgnoredAndBlocked &) = delete;
+    EverySignalIgnoredAndBlocked &operator=(const EverySignalIgnoredAndBlocked &) = delete;
 
 private:
-    int number;
-    sighandler_t saved;
+    sigset_t saved_mask{};
+    std::array<struct sigaction, NSIG> saved{};
 };
+
+// A session started while the test process ignores and blocks every signal.
+std::unique_ptr<Session> session_started_ignoring_signals(const std::string &dir)
+{
+    const EverySignalIgnoredAndBlocked test_process;
+    return std::make_unique<Session>(sudoku(board_only), Input::pipe, dir);
+}
+
+// The set of signals that the field of /proc/PID/status named field holds,
+// a bit for each: SigIgn, SigCgt or SigBlk.
+std::uint64_t signal_set(const std::string &status, const std::string &field)
+{
+    const std::size_t at = status.find("\n" + field + ":\t");
+    if (at == std::string::npos)
+        throw std::runtime_error("no " + field + " in /proc/PID/status");
+    return std::strtoull(status.c_str() + at + field.size() + 3, nullptr, 16);
+}
+
+std::uint64_t bit_of(int signal)
+{
+    return std::uint64_t{1} << (signal - 1);
+}
+
+// A sanitizer's runtime catches the signals of a crash, to report it.
+const std::uint64_t caught_by_the_sanitizer =
+    SUDOKU_SANITIZED ? bit_of(SIGSEGV) | bit_of(SIGBUS) | bit_of(SIGFPE) : 0;
+
+using Signals = BoardFolder;
+
+// The program ignores, catches and blocks no signal: waiting at its first
+// prompt, every signal is at its default, whatever the test process
+// ignored and blocked when it started the program. A program that ignores
+// SIGQUIT or SIGTSTP, or catches SIGTERM to flush its output first, shows
+// here.
+TEST_F(Signals, NoneIgnoredCaughtOrBlockedAtTheFirstPrompt)
+{
+    const std::unique_ptr<Session> session = session_started_ignoring_signals(dir.path());
+
+    ASSERT_EQ(session->read_until(prompt), prompt);
+    const std::string status = read_file("/proc/" + std::to_string(session->pid()) + "/status");
+    for (const char *field : {"SigIgn", "SigCgt", "SigBlk"}) {
+        EXPECT_EQ(signal_set(status, field) & ~caught_by_the_sanitizer, 0U) << field << " in\n"
+                                                                            << status;
+    }
+    session->close_input();
+    EXPECT_EQ(session->read_rest(), "");
+    EXPECT_EQ(session->wait(), exited(0));
+}
 
 struct Signal {
     const char *name;
     int number;
 };
 
-const Signal signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+const Signal signals[] = {
+    {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
 
 class Signalled : public BoardFolder, public ::testing::WithParamInterface<Signal> {};
 
-// The program catches no signal: one that ends a process by default ends
-// it mid-session, waiting on a pipe, by that signal. That holds even where
-// the test process ignores the signal, as a shell's background job does
+// A signal that ends a process by default ends the program mid-session,
+// waiting on a pipe: killed by that signal, which a program that catches
+// it and exits with 128 + its number is not. That holds even where the
+// test process ignores the signal, as a shell's background job does
 // SIGINT: the harness starts the program with every signal at its default.
 TEST_P(Signalled, EndsBySignalMidSession)
 {
-    std::optional<Session> session;
-    {
-        const SignalAction ignored(GetParam().number, SIG_IGN);
-        session.emplace(sudoku(board_only), Input::pipe, dir.path());
-    }
+    const std::unique_ptr<Session> session = session_started_ignoring_signals(dir.path());
     ASSERT_EQ(session->read_until(prompt), prompt);
-    ASSERT_EQ(kill(session->pid(), GetParam().number), 0);
+    session->signal(GetParam().number);
     // A program that caught the signal and went on ends at the end of its
     // input instead, and soon.
     session->close_input();
-    EXPECT_EQ(session->wait(), 128 + GetParam().number);
+    EXPECT_EQ(session->wait(), killed_by(GetParam().number));
     EXPECT_EQ(session->errors(), "");
 }
 
@@ -247,7 +315,7 @@ protected:
         Pipe input = make_pipe();
         const Descriptor discard(open("/dev/null", O_WRONLY | O_CLOEXEC));
         Child child(sudoku(args_with(GetParam())), dir.path(),
-            {input.read_end.get(), discard.get(), false}, discard.get(), run_limit);
+            {input.read_end.get(), discard.get(), false, discard.get()});
         input.read_end.reset();
         // Fed a piece at a time, so that the test process does not hold the
         // line either: the peak that wait4 reports counts what the test
@@ -257,7 +325,7 @@ protected:
             feed(child, input.write_end.get(), piece);
         feed(child, input.write_end.get(), "\n");
         input.write_end.reset();
-        EXPECT_EQ(child.wait(), 0);
+        EXPECT_EQ(child.wait(), exited(0));
         return child.peak_kib();
     }
 };
@@ -265,6 +333,7 @@ protected:
 TEST_P(LongLine, TakesNoMoreMemoryThanAnEmptySession)
 {
     const long empty_session = peak_kib(0);
+    ASSERT_GT(empty_session, 0) << "no peak was reported, so no bound can be checked";
     const long line_of_64_mib = peak_kib(64);
     EXPECT_LT(line_of_64_mib, empty_session + 4096) << "KiB at most, against " << empty_session;
 }
@@ -312,7 +381,7 @@ TEST(BoardFile, FifoWaitsForAWriter)
     session.send("x\n");
     session.close_input();
     EXPECT_EQ(session.read_rest(), unknown("x") + prompt);
-    EXPECT_EQ(session.wait(), 0);
+    EXPECT_EQ(session.wait(), exited(0));
     EXPECT_EQ(session.errors(), "");
 }
 

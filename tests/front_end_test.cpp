@@ -1,6 +1,7 @@
-// A front end that talks to the program through a pipe or a terminal waits
-// for each prompt before it sends the next line; the prompt must reach it
-// without the program's output being closed or filled up.
+// A front end that talks to the program waits for each prompt before it
+// sends the next line; the prompt must reach it without the program's
+// output being closed or filled up. So must a user at a terminal, where
+// the prompt ends no line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,11 +11,32 @@
 namespace sudoku_test {
 namespace {
 
-class FrontEnd : public BoardFolder, public ::testing::WithParamInterface<Input> {};
+// GoogleTest prints each case, and names its test, by the case's name,
+// from inside its templates, where clang-tidy does not see the use.
+using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
+
+struct Line {
+    const char *name;
+    Input in;
+    Output out;
+};
+
+const Line lines_to_the_program[] = {
+    {"pipes", Input::pipe, Output::pipe},
+    // sudoku board.txt | tee log
+    {"terminal_input", Input::terminal, Output::pipe},
+    // A user at a terminal: standard output is line buffered there.
+    {"terminal", Input::terminal, Output::same_as_input},
+    // A front end, or inetd, with a socket for both ways: input that
+    // cannot seek, though it is neither a terminal nor a FIFO.
+    {"socket", Input::socket, Output::same_as_input},
+};
+
+class FrontEnd : public BoardFolder, public ::testing::WithParamInterface<Line> {};
 
 TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 {
-    Session session(sudoku(args_with(Echo::off)), GetParam(), dir.path());
+    Session session(sudoku(args_with(Echo::off)), GetParam().in, dir.path(), {}, GetParam().out);
 
     EXPECT_EQ(session.read_until(prompt), prompt);
     session.send("x\n");
@@ -23,25 +45,24 @@ TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
     EXPECT_EQ(session.read_until(prompt), prompt);
     session.close_input();
     EXPECT_EQ(session.read_rest(), "");
-    EXPECT_EQ(session.wait(), 0);
+    EXPECT_EQ(session.wait(), exited(0));
     EXPECT_EQ(session.errors(), "");
 }
 
 TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 {
-    Session session(sudoku(args_with(Echo::on)), GetParam(), dir.path());
+    Session session(sudoku(args_with(Echo::on)), GetParam().in, dir.path(), {}, GetParam().out);
 
     EXPECT_EQ(session.read_until(prompt), prompt);
     session.send("a 1 2 3\n");
     EXPECT_EQ(session.read_until(prompt), "a 1 2 3\n" + prompt);
     session.send("q\n");
     EXPECT_EQ(session.read_rest(), "q\n");
-    EXPECT_EQ(session.wait(), 0);
+    EXPECT_EQ(session.wait(), exited(0));
     EXPECT_EQ(session.errors(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, FrontEnd, ::testing::Values(Input::pipe, Input::terminal), ParamName());
+INSTANTIATE_TEST_SUITE_P(Lines, FrontEnd, ::testing::ValuesIn(lines_to_the_program), ParamName());
 
 } // namespace
 } // namespace sudoku_test

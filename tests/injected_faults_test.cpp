@@ -55,7 +55,7 @@ class FailedRead : public Traced, public ::testing::WithParamInterface<ReadFault
     return ::testing::AssertionFailure()
         << "standard input was not read in blocks of " << block
         << " bytes, so the failed read does not fall where this case needs it:\n"
-        << trace;
+        << excerpt(trace);
 }
 
 TEST_P(FailedRead, InTheMiddleOfALine)
@@ -69,11 +69,16 @@ TEST_P(FailedRead, InTheMiddleOfALine)
         tracing("read", {canonical("input")}, {injection("read", fault.error, fault.when)}),
         sudoku({"-e", "board.txt"}), streams);
 
-    ASSERT_TRUE(read_in_blocks(trace()));
-    EXPECT_EQ(dir.read("output"),
+    const std::string traced = trace();
+    ASSERT_TRUE(read_in_blocks(traced));
+    ASSERT_EQ(injected_calls(traced).size(),
+        static_cast<std::size_t>(fault.when.last - fault.when.first + 1))
+        << "strace failed other reads than this case means to:\n"
+        << excerpt(traced);
+    EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"),
         prompt + filler + "\n" + unknown(cut_line) + prompt + "xy" + fault.after_cut);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, fault.status);
+    EXPECT_EQ(outcome.ending, exited(fault.status));
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, FailedRead, ::testing::ValuesIn(read_faults), ParamName());
@@ -89,10 +94,10 @@ TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
         sudoku(board_only), streams);
 
     ASSERT_TRUE(read_in_blocks(trace()));
-    EXPECT_EQ(dir.read("output"),
+    EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"),
         prompt + prompt + unknown("x") + prompt + unknown(cut_line) + prompt + cannot_read_input);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.ending, exited(1));
 }
 
 struct WriteFault {
@@ -139,9 +144,9 @@ TEST_P(FailedWrite, IsReportedOnStandardError)
         tracing("write", {canonical("output")}, {injection("write", fault.error, fault.when)}),
         sudoku(fault.args), streams);
 
-    EXPECT_EQ(dir.read("output"), fault.out);
+    EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"), fault.out);
     EXPECT_EQ(outcome.err, cannot_write_output);
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.ending, exited(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedWrite, ::testing::ValuesIn(write_faults), ParamName());
@@ -231,7 +236,8 @@ TEST_P(LostWrites, EndOutputAndInputThere)
     const LostWrite &test = GetParam();
     const Outcome healthy = run(sudoku(args_with(test.echo)), test.input, Input::file, dir.path());
     const std::vector<Piece> pieces = transcript_of(test.input, test.echo);
-    ASSERT_EQ(joined(pieces), healthy.out) << "the session does not write what this test expects";
+    ASSERT_PRED_FORMAT2(same_bytes, healthy.out, joined(pieces))
+        << "the session does not write what this test expects";
     const std::size_t boundary = static_cast<std::size_t>(test.when) * block;
     ASSERT_LT(boundary, healthy.out.size());
     ASSERT_EQ(part_at(pieces, boundary), test.part)
@@ -244,20 +250,25 @@ TEST_P(LostWrites, EndOutputAndInputThere)
                        {injection("write", "EIO", nth(test.when))}),
             sudoku(args_with(test.echo)), streams);
 
-    EXPECT_EQ(size_asked(injected_call(trace())), block)
+    const std::string traced = trace();
+    const std::vector<std::string> injected = injected_calls(traced);
+    ASSERT_EQ(injected.size(), 1U) << excerpt(traced);
+    EXPECT_EQ(size_asked(injected.front()), block)
         << "standard output does not leave in blocks of " << block << " bytes";
-    EXPECT_EQ(dir.read("output"), healthy.out.substr(0, boundary - block));
-    expect_ended_at_lost_write(trace(), outcome);
+    EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"), healthy.out.substr(0, boundary - block));
+    expect_ended_at_lost_write(traced, outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LostWrites, ::testing::ValuesIn(lost_writes), ParamName());
 
-// Where stdio writes on its own, the program cannot look at every write's
-// result as it is made: with standard input unbuffered and standard output
-// line buffered (stdbuf -i0 -oL), glibc flushes standard output inside each
-// read of standard input; with standard output line buffered or
-// unbuffered, each line of the usage text is a write of its own. Wherever a
-// write is lost, nothing is written or read after it all the same.
+// A user's stdbuf sets the buffering of standard output, and each line, or
+// each printf, is then a write of its own: of the session's prompts and
+// messages, and of the usage text's lines. Wherever a write is lost,
+// nothing is written or read after it. Under stdbuf -i0 -oL glibc would
+// write out line-buffered output inside each read of an unbuffered input,
+// where no result can be looked at; standard input's buffer is the
+// program's own, set before any read, so -i0 changes nothing, as these
+// cases show.
 struct StdbufLoss {
     const char *name;
     std::vector<std::string> stdbuf; // stdbuf's options
@@ -266,16 +277,16 @@ struct StdbufLoss {
     std::string err; // the usage text's loss goes unreported: it is the report
 };
 
-const std::vector<std::string> unbuffered_input = {"-i0", "-oL"};
+const std::vector<std::string> input_unbuffered_too = {"-i0", "-oL"};
 const std::vector<std::string> echo_on = args_with(Echo::on);
 
 const StdbufLoss stdbuf_losses[] = {
-    {"first_write_echo_off", unbuffered_input, board_only, 1, cannot_write_output},
-    {"second_write_echo_off", unbuffered_input, board_only, 2, cannot_write_output},
-    {"third_write_echo_off", unbuffered_input, board_only, 3, cannot_write_output},
-    {"first_write_echo_on", unbuffered_input, echo_on, 1, cannot_write_output},
-    {"second_write_echo_on", unbuffered_input, echo_on, 2, cannot_write_output},
-    {"third_write_echo_on", unbuffered_input, echo_on, 3, cannot_write_output},
+    {"first_write_echo_off", input_unbuffered_too, board_only, 1, cannot_write_output},
+    {"second_write_echo_off", input_unbuffered_too, board_only, 2, cannot_write_output},
+    {"third_write_echo_off", input_unbuffered_too, board_only, 3, cannot_write_output},
+    {"first_write_echo_on", input_unbuffered_too, echo_on, 1, cannot_write_output},
+    {"second_write_echo_on", input_unbuffered_too, echo_on, 2, cannot_write_output},
+    {"third_write_echo_on", input_unbuffered_too, echo_on, 3, cannot_write_output},
     {"usage_first_write_line_buffered", {"-oL"}, {}, 1, ""},
     {"usage_second_write_line_buffered", {"-oL"}, {}, 2, ""},
     {"usage_third_write_line_buffered", {"-oL"}, {}, 3, ""},
@@ -411,7 +422,7 @@ TEST_P(LostReadMessage, IsReportedOnStandardError)
         tracing("write", {out.path}, {injection("write", "EIO", nth(1))}), program, streams);
 
     EXPECT_EQ(outcome.err, cannot_write_output);
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.ending, exited(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, LostReadMessage,

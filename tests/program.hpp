@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compare.hpp"
 #include "names.hpp"
 #include "process.hpp"
 #include "scratch.hpp"
@@ -25,9 +26,11 @@ inline Command sudoku(const std::vector<std::string> &args)
     return command;
 }
 
-// The program reads and writes files in blocks of this size, its stdio
-// buffers', unless a user sets standard output's buffering.
-constexpr std::size_t block = SUDOKU_BUFFER_SIZE;
+// The program reads its input and writes its output in blocks of 128 KiB,
+// as its manual says, unless a user sets standard output's buffering. The
+// tests state the size themselves: were it taken from the program's own
+// constant, a change to that would move the tests along with it.
+constexpr std::size_t block = 131072;
 
 inline const std::string prompt = "command: ";
 

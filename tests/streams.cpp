@@ -1,5 +1,6 @@
 #include "streams.hpp"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
@@ -37,13 +38,23 @@ StreamTest::HeldTerminal StreamTest::terminal()
     return {keep(std::move(made.user)), keep(std::move(made.device)), made.path};
 }
 
+namespace {
+
+// A pipe holds 64 KiB unless it is made to hold more; any user may make it
+// hold up to 1 MiB (fs.pipe-max-size).
+bool holds(const Pipe &pipe, std::size_t bytes)
+{
+    return bytes <= 65536 ||
+        fcntl(pipe.write_end.get(), F_SETPIPE_SZ, static_cast<int>(bytes)) != -1;
+}
+
+} // namespace
+
 int StreamTest::pipe_holding(const std::string &input, int flags, Writer writer)
 {
     Pipe pipe = make_pipe();
-    // A pipe holds 64 KiB unless it is made to hold more.
     const bool ready = fcntl(pipe.read_end.get(), F_SETFL, flags) == 0 &&
-        (input.size() <= 65536 ||
-            fcntl(pipe.write_end.get(), F_SETPIPE_SZ, static_cast<int>(input.size())) != -1) &&
+        holds(pipe, input.size()) &&
         write(pipe.write_end.get(), input.data(), input.size()) ==
             static_cast<ssize_t>(input.size());
     if (!ready)
@@ -89,8 +100,38 @@ int StreamTest::open_sink(Sink sink)
         return keep(Descriptor(open("/dev/full", O_WRONLY | O_CLOEXEC)));
     case Sink::pipe_without_reader:
         return keep(std::move(make_pipe().write_end));
+    case Sink::pipe: {
+        Pipe pipe = make_pipe();
+        if (!holds(pipe, std::size_t{1} << 20) ||
+            fcntl(pipe.read_end.get(), F_SETFL, O_NONBLOCK) == -1)
+            throw std::runtime_error("cannot make a pipe that holds 1 MiB");
+        output_pipe = keep(std::move(pipe.read_end));
+        return keep(std::move(pipe.write_end));
+    }
+    case Sink::null_device:
+        return keep(Descriptor(open("/dev/null", O_WRONLY | O_CLOEXEC)));
+    case Sink::terminal:
+        return terminal().device;
     }
     throw std::invalid_argument("no such sink");
+}
+
+std::string StreamTest::written_to(Sink sink) const
+{
+    if (sink == Sink::file)
+        return dir.read("output");
+    if (sink != Sink::pipe || output_pipe == -1)
+        throw std::invalid_argument("only a file or a pipe is read back");
+    // The test holds the pipe's writer too, so the pipe never ends: what
+    // it holds is all there is once the run is over.
+    std::string content;
+    char chunk[65536];
+    ssize_t got = 0;
+    while ((got = read(output_pipe, chunk, sizeof chunk)) > 0)
+        content.append(chunk, static_cast<std::size_t>(got));
+    if (got == -1 && errno != EAGAIN)
+        fail("read the output pipe");
+    return content;
 }
 
 std::vector<std::string> Traced::tracing(const std::string &calls,
@@ -127,10 +168,9 @@ Outcome Traced::run_traced(
 void expect_ended_at_lost_write(
     const std::string &trace, const Outcome &outcome, const std::string &err)
 {
-    EXPECT_NE(injected_call(trace), "") << trace;
-    EXPECT_EQ(calls_after_injected(trace), "");
+    EXPECT_TRUE(nothing_read_or_written_after_injected(trace));
     EXPECT_EQ(outcome.err, err);
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.ending, exited(1));
 }
 
 std::string lines(const std::string &line, std::size_t count)

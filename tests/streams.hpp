@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compare.hpp"
 #include "program.hpp"
 #include "tools.hpp"
 
@@ -32,12 +33,14 @@ constexpr std::array<const char *, 7> names_of(Source /*source*/)
         "zero_device"};
 }
 
-// What standard output is.
-enum class Sink { file, closed, full_device, pipe_without_reader };
+// What standard output is. A pipe holds all that a case writes to it, for
+// the test to read once the run is over; a terminal is read by no one.
+enum class Sink { file, closed, full_device, pipe_without_reader, pipe, null_device, terminal };
 
-constexpr std::array<const char *, 4> names_of(Sink /*sink*/)
+constexpr std::array<const char *, 7> names_of(Sink /*sink*/)
 {
-    return {"file", "closed", "full_device", "pipe_without_reader"};
+    return {
+        "file", "closed", "full_device", "pipe_without_reader", "pipe", "null_device", "terminal"};
 }
 
 // A folder with the board file, and the streams opened for one run, closed
@@ -69,9 +72,12 @@ protected:
 
     int open_source(Source source, const std::string &input);
     int open_sink(Sink sink);
+    // What the run wrote to the sink opened last, a file or a pipe.
+    std::string written_to(Sink sink) const;
 
 private:
     std::vector<Descriptor> held;
+    int output_pipe = -1; // the read end of a Sink::pipe
 };
 
 // Runs under strace: faults that no file or device gives on demand, and
@@ -106,7 +112,7 @@ protected:
 
 // The write that strace failed ended the run there, as a lost write must:
 // nothing more read or written, the loss reported on standard error as err
-// says, and status 1.
+// says, and status 1. trace is the run's, which shows the failed write.
 void expect_ended_at_lost_write(
     const std::string &trace, const Outcome &outcome, const std::string &err = cannot_write_output);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <tuple>
@@ -52,14 +53,14 @@ TEST_P(Seekable, InputIsReadBeforeThePromptIsWritten)
     const std::vector<std::string> calls = calls_starting(traced, "");
     const auto first_write = std::find_if(calls.begin(), calls.end(),
         [](const std::string &call) { return call.rfind("write(1,", 0) == 0; });
-    ASSERT_NE(first_write, calls.end()) << traced;
-    EXPECT_EQ(calls_starting(traced, "write(1,").size(), 1U) << traced;
+    ASSERT_NE(first_write, calls.end()) << excerpt(traced);
+    EXPECT_EQ(calls_starting(traced, "write(1,").size(), 1U) << excerpt(traced);
     EXPECT_TRUE(std::any_of(calls.begin(), first_write,
         [](const std::string &call) { return call.rfind("read(0,", 0) == 0; }))
         << "no read of standard input before the first write:\n"
-        << traced;
+        << excerpt(traced);
     EXPECT_EQ(outcome.err, test.err);
-    EXPECT_EQ(outcome.status, test.status);
+    EXPECT_EQ(outcome.ending, exited(test.status));
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Seekable, ::testing::ValuesIn(seekable_inputs), ParamName());
@@ -104,55 +105,120 @@ TEST_P(Opens, TheBoardFileOnceOrNothing)
             if (call.find("\"" + arg + "\"") != std::string::npos)
                 ++naming;
         }
-        EXPECT_EQ(naming, board_file ? 1U : 0U) << arg << " in\n" << traced;
+        EXPECT_EQ(naming, board_file ? 1U : 0U) << arg << " in\n" << excerpt(traced);
     }
-    EXPECT_EQ(outcome.status, test.accepted ? 0 : 1);
+    EXPECT_EQ(outcome.ending, exited(test.accepted ? 0 : 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, Opens, ::testing::ValuesIn(command_lines), ParamName());
 
-// How many writes a run of commands unknown commands makes, from a
-// transcript of transcript bytes.
-using WriteCount = std::size_t (*)(std::size_t commands, std::size_t transcript);
+// Every read of standard input asks for a block, from a file and through a
+// pipe alike; through a pipe a read takes what the pipe holds, up to that.
+class Reads : public Traced, public ::testing::WithParamInterface<Source> {};
+
+TEST_P(Reads, AskForABlock)
+{
+    // Lines long enough that three blocks of them make few commands.
+    const std::string input = lines(std::string(999, 'z'), 3 * block / 1000 + 1);
+    const Streams streams{open_source(GetParam(), input), output_file(), false};
+
+    const Outcome outcome = run_traced(tracing("read", {}), sudoku(board_only), streams);
+
+    const std::vector<std::string> reads = calls_starting(trace(), "read(0,");
+    ASSERT_GE(reads.size(), 4U) << "too few reads to judge: the input is three blocks long\n"
+                                << excerpt(trace());
+    for (const std::string &read : reads)
+        ASSERT_EQ(size_asked(read), block) << read;
+    EXPECT_EQ(outcome.ending, exited(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, Reads, ::testing::Values(Source::file, Source::pipe), ParamName());
+
+// A session's lines, with a commands of each kind, and what it writes.
+struct Transcript {
+    std::string input;
+    std::string text;
+    std::size_t lines;
+    std::size_t messages; // lines of messages, one for each unknown command
+};
+
+// count lines cycling through an unknown command and p, a and e, which
+// write nothing.
+Transcript transcript_of(std::size_t count, Echo echo)
+{
+    const std::array<std::string, 4> cycle = {"x", "p", "a 1 2 3", "e 1 2"};
+    Transcript made{"", prompt, count, 0};
+    for (std::size_t line = 0; line < count; ++line) {
+        const std::string &command = cycle[line % cycle.size()];
+        made.input += command + "\n";
+        if (echo == Echo::on)
+            made.text += command + "\n";
+        if (command == "x") {
+            made.text += unknown(command);
+            ++made.messages;
+        }
+        made.text += prompt;
+    }
+    return made;
+}
+
+// How many writes a session makes that writes transcript.
+using WriteCount = std::size_t (*)(const Transcript &transcript);
+
+std::size_t in_blocks(const Transcript &transcript)
+{
+    return (transcript.text.size() + block - 1) / block;
+}
+
+std::size_t one_per_prompt(const Transcript &transcript)
+{
+    return transcript.lines + 1;
+}
+
+// A line at a time, and the last prompt at the end.
+std::size_t one_per_line(const Transcript &transcript)
+{
+    return static_cast<std::size_t>(
+               std::count(transcript.text.begin(), transcript.text.end(), '\n')) +
+        1;
+}
 
 struct Writing {
     const char *name;
     Source source;
+    Sink sink;
     Echo echo;
     std::vector<std::string> stdbuf; // stdbuf's options, if any
-    bool to_terminal; // standard output a terminal, not a file
     std::size_t commands;
     WriteCount writes;
 };
 
-// Commands enough for three blocks and a little of output.
-const std::size_t many = 3 * block / (unknown("x") + prompt).size() + 1;
+// Commands enough for three blocks and a little of output, echo off: each
+// cycle of four commands writes a message and four prompts.
+const std::size_t many = 4 * (3 * block / (unknown("x").size() + 4 * prompt.size()) + 1);
 
 const Writing writings[] = {
     // From a regular file output leaves in whole blocks, echoed lines
-    // included.
-    {"file_echo_off", Source::file, Echo::off, {}, false, many,
-        [](std::size_t, std::size_t transcript) { return (transcript + block - 1) / block; }},
-    {"file_echo_on", Source::file, Echo::on, {}, false, many,
-        [](std::size_t, std::size_t transcript) { return (transcript + block - 1) / block; }},
+    // included, wherever it goes but to a terminal.
+    {"file_echo_off", Source::file, Sink::file, Echo::off, {}, many, in_blocks},
+    {"file_echo_on", Source::file, Sink::file, Echo::on, {}, many, in_blocks},
+    {"file_to_pipe", Source::file, Sink::pipe, Echo::off, {}, many, in_blocks},
+    {"file_to_null_device", Source::file, Sink::null_device, Echo::on, {}, many, in_blocks},
     // From a pipe every prompt is a write of its own, carrying what came
     // before it.
-    {"pipe_echo_off", Source::pipe, Echo::off, {}, false, 300,
-        [](std::size_t commands, std::size_t) { return commands + 1; }},
-    {"pipe_echo_on", Source::pipe, Echo::on, {}, false, 300,
-        [](std::size_t commands, std::size_t) { return commands + 1; }},
+    {"pipe_echo_off", Source::pipe, Sink::file, Echo::off, {}, 300, one_per_prompt},
+    {"pipe_echo_on", Source::pipe, Sink::file, Echo::on, {}, 300, one_per_prompt},
     // On a terminal stdio writes a line at a time: a write per message
-    // line, carrying the prompt before it, and the last prompt at the end.
-    {"terminal_output", Source::file, Echo::off, {}, true, 100,
-        [](std::size_t commands, std::size_t) { return commands + 1; }},
+    // line, carrying the prompts before it.
+    {"terminal_output", Source::file, Sink::terminal, Echo::off, {}, 100, one_per_line},
     // A buffering that a user set stands: a line at a time, a write per
     // printf, or blocks of the size given.
-    {"line_buffered_by_stdbuf", Source::file, Echo::off, {"-oL"}, false, 300,
-        [](std::size_t commands, std::size_t) { return commands + 1; }},
-    {"unbuffered_by_stdbuf", Source::file, Echo::off, {"-o0"}, false, 300,
-        [](std::size_t commands, std::size_t) { return 2 * commands + 1; }},
-    {"sized_by_stdbuf", Source::file, Echo::off, {"-o1000"}, false, 300,
-        [](std::size_t, std::size_t transcript) { return (transcript + 999) / 1000; }},
+    {"line_buffered_by_stdbuf", Source::file, Sink::file, Echo::off, {"-oL"}, 300, one_per_line},
+    {"unbuffered_by_stdbuf", Source::file, Sink::file, Echo::off, {"-o0"}, 300,
+        [](const Transcript &transcript) { return transcript.lines + 1 + transcript.messages; }},
+    {"sized_by_stdbuf", Source::file, Sink::file, Echo::off, {"-o1000"}, 300,
+        [](const Transcript &transcript) { return (transcript.text.size() + 999) / 1000; }},
 };
 
 class Writes : public Traced, public ::testing::WithParamInterface<Writing> {};
@@ -160,27 +226,22 @@ class Writes : public Traced, public ::testing::WithParamInterface<Writing> {};
 TEST_P(Writes, AsMadeForWhereTheyGo)
 {
     const Writing &test = GetParam();
-    const std::string echoed = test.echo == Echo::on ? "x\n" : "";
-    std::string transcript = prompt;
-    for (std::size_t line = 0; line < test.commands; ++line) {
-        transcript += echoed;
-        transcript += unknown("x");
-        transcript += prompt;
-    }
-    const TracedOutput out = traced_output(test.to_terminal);
-    const Streams streams{open_source(test.source, lines("x", test.commands)), out.fd, false};
+    const Transcript transcript = transcript_of(test.commands, test.echo);
+    const Streams streams{open_source(test.source, transcript.input), open_sink(test.sink), false};
     const Command program = test.stdbuf.empty()
         ? sudoku(args_with(test.echo))
         : under_stdbuf(test.stdbuf, sudoku(args_with(test.echo)));
 
-    const Outcome outcome = run_traced(tracing("write", {out.path}), program, streams);
+    const Outcome outcome = run_traced(tracing("write", {}), program, streams);
 
-    if (!test.to_terminal) {
-        ASSERT_EQ(dir.read("output"), transcript);
+    if (test.sink == Sink::file || test.sink == Sink::pipe) {
+        ASSERT_PRED_FORMAT2(same_bytes, written_to(test.sink), transcript.text);
     }
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(calls_in(trace()), test.writes(test.commands, transcript.size())) << trace();
+    EXPECT_EQ(outcome.ending, exited(0));
+    const std::string traced = trace();
+    EXPECT_EQ(calls_starting(traced, "write(1,").size(), test.writes(transcript))
+        << excerpt(traced);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Writes, ::testing::ValuesIn(writings), ParamName());
@@ -196,8 +257,8 @@ TEST_F(StreamTest, UnreadInputIsLeftForTheNextReader)
 
     const Outcome outcome = run_with(sudoku(board_only), {in, output_file(), false}, dir.path());
 
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(read_to_end(in), rest);
+    EXPECT_EQ(outcome.ending, exited(0));
+    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), rest);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,6 +31,22 @@ Pipe make_pipe()
     if (pipe2(ends, O_CLOEXEC) == -1)
         fail("pipe2");
     return {Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+SocketPair make_socket_pair()
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == -1)
+        fail("socketpair");
+    return {Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+Descriptor copy_of(const Descriptor &fd)
+{
+    Descriptor copy(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (!copy.is_open())
+        fail("F_DUPFD_CLOEXEC");
+    return copy;
 }
 
 Terminal make_terminal()
@@ -90,6 +107,15 @@ Descriptor end_of(pid_t pid)
     // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open
     // without C linkage, so C++ cannot link it.
     return Descriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+}
+
+bool send_signal(const Descriptor &process, int number)
+{
+    if (syscall(SYS_pidfd_send_signal, process.get(), number, nullptr, 0) == 0)
+        return true;
+    if (errno != ESRCH)
+        fail("pidfd_send_signal");
+    return false;
 }
 
 std::set<int> descriptors_of(pid_t pid)

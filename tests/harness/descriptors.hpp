@@ -49,6 +49,19 @@ struct Pipe {
 // Both ends close on exec: a child keeps only the end it was given.
 Pipe make_pipe();
 
+// A connected pair of stream sockets: the test's end, and the program's.
+// Both close on exec.
+struct SocketPair {
+    Descriptor ours;
+    Descriptor theirs;
+};
+
+SocketPair make_socket_pair();
+
+// A second descriptor for what fd is open on, above the standard streams
+// and closed on exec.
+Descriptor copy_of(const Descriptor &fd);
+
 // A terminal: the side a program is given as a stream, by its path too,
 // and the side that stands for the user at it. Both close on exec.
 struct Terminal {
@@ -78,6 +91,11 @@ bool readable_within(int fd, int timeout_ms);
 // A descriptor (a pidfd) that becomes readable once process pid has ended,
 // or none when there is no such process. It closes on exec.
 Descriptor end_of(pid_t pid);
+
+// Sends signal number to the process that process (a pidfd from end_of)
+// stands for; false when that process has ended. A pidfd names one process
+// for good, where a pid may have passed on to another.
+bool send_signal(const Descriptor &process, int number);
 
 // The descriptors that process pid holds, by number.
 std::set<int> descriptors_of(pid_t pid);

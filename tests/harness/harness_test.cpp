@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "compare.hpp"
 #include "names.hpp"
 #include "process.hpp"
 #include "scratch.hpp"
@@ -40,7 +42,7 @@ TEST_P(Run, PassesOnlyTheStandardStreams)
     const ScratchDir dir;
     const Outcome outcome = run(list_descriptors, "", GetParam(), dir.path());
     EXPECT_EQ(outcome.out, standard_streams_only);
-    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.ending, exited(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Run, ::testing::Values(Input::file, Input::pipe), ParamName());
@@ -52,17 +54,19 @@ TEST_P(DrivenSession, PassesOnlyTheStandardStreams)
     const ScratchDir dir;
     Session session(list_descriptors, GetParam(), dir.path());
     EXPECT_EQ(session.read_rest(), standard_streams_only);
-    EXPECT_EQ(session.wait(), 0);
+    EXPECT_EQ(session.wait(), exited(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, DrivenSession, ::testing::Values(Input::pipe, Input::terminal), ParamName());
+INSTANTIATE_TEST_SUITE_P(Inputs, DrivenSession,
+    ::testing::Values(Input::pipe, Input::terminal, Input::socket), ParamName());
 
 TEST(Harness, RefusesAKindOfInputItCannotGive)
 {
     const ScratchDir dir;
     EXPECT_THROW(run(list_descriptors, "", Input::terminal, dir.path()), std::invalid_argument);
     EXPECT_THROW(Session(list_descriptors, Input::file, dir.path()), std::invalid_argument);
+    EXPECT_THROW(Session(list_descriptors, Input::pipe, dir.path(), {}, Output::same_as_input),
+        std::invalid_argument);
 }
 
 // The test process may open exactly count more descriptors while this
@@ -141,13 +145,13 @@ template <class Statement> void expect_run_failure(Statement statement, const st
     }
 }
 
-// A count, not a timing: what the test process has held at most. Collecting
-// a Session's endless output would take gigabytes before the run limit.
-void expect_memory_bounded()
+// A count, not a timing: what the test process has held at most, which
+// collecting a Session's endless output would take past any bound.
+void expect_memory_bounded(std::size_t collected_at_most)
 {
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
-    const long most_kib = 8 * static_cast<long>(output_limit >> 10);
+    const long most_kib = 32L * 1024 + 4 * static_cast<long>(collected_at_most >> 10);
     EXPECT_LT(usage.ru_maxrss, most_kib) << "KiB held at most";
 }
 
@@ -157,7 +161,7 @@ TEST_P(NeverEnds, FailsARunAtItsLimit)
 {
     const ScratchDir dir;
     expect_run_failure(
-        [&] { run(never_ends, more_than_a_pipe_holds, GetParam(), dir.path(), short_limit); },
+        [&] { run(never_ends, more_than_a_pipe_holds, GetParam(), dir.path(), {short_limit}); },
         GetParam() == Input::pipe ? "did not read its input within 0.2 s"
                                   : "did not end within 0.2 s");
 }
@@ -168,32 +172,38 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NeverEnds, FailsASessionAtItsLimit)
 {
     const ScratchDir dir;
-    Session feeding(never_ends, Input::pipe, dir.path(), short_limit);
+    Session feeding(never_ends, Input::pipe, dir.path(), {short_limit});
     expect_run_failure([&] { feeding.send(more_than_a_pipe_holds); }, "did not read its input");
 
-    Session reading(never_ends, Input::pipe, dir.path(), short_limit);
+    Session reading(never_ends, Input::pipe, dir.path(), {short_limit});
     expect_run_failure([&] { reading.read_until("command: "); }, "did not write \"command: \"");
 
-    Session waiting(never_ends, Input::pipe, dir.path(), short_limit);
+    Session waiting(never_ends, Input::pipe, dir.path(), {short_limit});
     expect_run_failure([&] { waiting.wait(); }, "did not end");
 }
+
+// Only the output limit can end these runs: they have no time limit, which
+// a busy machine could reach first, and a small output limit, so that they
+// take little time anywhere.
+constexpr Bounds output_bounded{untimed, std::size_t{1} << 20};
 
 TEST(WritesForever, FailsARunPastTheOutputLimit)
 {
     const ScratchDir dir;
-    expect_run_failure([&] { run(writes_forever, "", Input::file, dir.path()); },
-        "wrote more than 64 MiB to a file");
+    expect_run_failure([&] { run(writes_forever, "", Input::file, dir.path(), output_bounded); },
+        "wrote more than 1 MiB to a file");
 }
 
 TEST(WritesForever, FailsASessionPastTheOutputLimit)
 {
     const ScratchDir dir;
-    Session session(writes_forever, Input::pipe, dir.path());
-    expect_run_failure([&] { session.read_rest(); }, "wrote more than 64 MiB of output");
-    expect_memory_bounded();
+    Session session(writes_forever, Input::pipe, dir.path(), output_bounded);
+    expect_run_failure([&] { session.read_rest(); }, "wrote more than 1 MiB of output");
+    expect_memory_bounded(output_bounded.output);
 }
 
-// The process id that a helper wrote to the file at path, once it is there.
+// The process id that a helper wrote to the file at path, once it is
+// there, or 0 if it is not there within the run limit.
 pid_t written_pid(const std::string &path)
 {
     const auto deadline = std::chrono::steady_clock::now() + run_limit;
@@ -210,8 +220,8 @@ bool ends(const Descriptor &process_end)
     return readable_within(process_end.get(), static_cast<int>(run_limit.count()));
 }
 
-// How a program that leaves a child running ends: by itself, or killed at
-// its run limit.
+// How a program that leaves a child running ends: by itself, once its
+// input ends, or killed at its run limit, for it waits for ever.
 enum class Ends { by_itself, at_its_limit };
 
 constexpr std::array<const char *, 2> names_of(Ends /*how*/)
@@ -224,28 +234,35 @@ using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls): for GoogleTes
 class LeavesAChild : public ::testing::TestWithParam<Ends> {};
 
 // However the run ends, what the program started goes with it: nothing of
-// its process group is left.
+// its process group is left. The program cannot end before the test has
+// the child's pidfd, which names the child for sure wherever its pid goes,
+// and its limit is looked at only once the child's pid is written.
 TEST_P(LeavesAChild, NothingOfItsGroupOutlivesTheRun)
 {
     const ScratchDir dir;
-    Command leaves_a_child{LEAVES_A_CHILD, {"leaves_a_child", "child_pid"}};
-    if (GetParam() == Ends::at_its_limit) {
-        leaves_a_child.argv.emplace_back("waits");
-        expect_run_failure([&] { run(leaves_a_child, "", Input::file, dir.path(), short_limit); },
-            "did not end within 0.2 s");
-    } else {
-        ASSERT_EQ(run(leaves_a_child, "", Input::file, dir.path()).status, 0);
-    }
-    const pid_t child = written_pid(dir.path() + "/child_pid");
-    ASSERT_GT(child, 0) << "leaves_a_child wrote no process id";
+    const Command leaves_a_child{LEAVES_A_CHILD, {"leaves_a_child", "child_pid"}};
+    const bool at_its_limit = GetParam() == Ends::at_its_limit;
+    Pipe input = make_pipe();
+    const Descriptor discard(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    Child program(leaves_a_child, dir.path(),
+        {input.read_end.get(), discard.get(), false, discard.get()},
+        {at_its_limit ? short_limit : run_limit});
+    input.read_end.reset();
 
-    const Descriptor child_ended = end_of(child);
-    if (!child_ended.is_open()) {
-        SUCCEED() << "the child has ended and been reaped already";
-        return;
+    const pid_t pid = written_pid(dir.path() + "/child_pid");
+    ASSERT_GT(pid, 0) << "leaves_a_child wrote no process id";
+    const Descriptor child = end_of(pid);
+    ASSERT_TRUE(child.is_open()) << "the child had ended before it was looked for";
+    if (at_its_limit) {
+        expect_run_failure([&] { program.wait(); }, "did not end within 0.2 s");
+    } else {
+        input.write_end.reset();
+        EXPECT_EQ(program.wait(), exited(0));
     }
-    EXPECT_TRUE(ends(child_ended)) << "the child is still running";
-    kill(child, SIGKILL);
+    if (!ends(child)) {
+        ADD_FAILURE() << "the child is still running";
+        send_signal(child, SIGKILL);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,19 +286,22 @@ TEST_P(KilledTestProcess, LeavesNoProgramRunning)
     const Command command = GetParam() == Started::under_strace
         ? under_strace({"-o", "/dev/null"}, writes_pid)
         : writes_pid;
+    // The program has no time limit: only the test process's end can end
+    // it, so it runs until the test has its pidfd, however long that takes.
     const pid_t test_process = fork();
     ASSERT_NE(test_process, -1);
     if (test_process == 0) {
         try {
-            run(command, "", Input::pipe, dir.path());
+            run(command, "", Input::pipe, dir.path(), {untimed});
         } catch (...) {
         }
         _exit(0);
     }
+    const Descriptor test_process_ended = end_of(test_process);
     const pid_t program = written_pid(dir.path() + "/pid");
     const Descriptor program_ended = program > 0 ? end_of(program) : Descriptor();
     const Descriptor group_leader_ended = program > 0 ? end_of(getpgid(program)) : Descriptor();
-    kill(test_process, SIGKILL);
+    send_signal(test_process_ended, SIGKILL);
     waitpid(test_process, nullptr, 0);
 
     ASSERT_TRUE(program_ended.is_open()) << "never_ends did not start";
@@ -300,10 +320,82 @@ TEST(Strace, CanTraceAProgramHere)
     const ScratchDir dir;
     const Outcome outcome =
         run(under_strace({"-o", "/dev/null"}, list_descriptors), "", Input::file, dir.path());
-    ASSERT_EQ(outcome.status, 0) << "strace cannot trace a program here, so every traced test "
-                                    "fails too; strace said: "
-                                 << outcome.err;
+    ASSERT_EQ(outcome.ending, exited(0))
+        << "strace cannot trace a program here, so every traced test fails too; strace said: "
+        << outcome.err;
     EXPECT_EQ(outcome.out, standard_streams_only);
+}
+
+// The trace helper judges the trace it is given, and only a trace: one
+// without the failed call is no trace of the run meant, and fails, as does
+// one that shows the program reading or writing on.
+struct WrittenTrace {
+    const char *name;
+    std::string trace;
+    bool ended_there;
+};
+
+const std::string failed_write =
+    "write(1, \"command: \", 9) = -1 EIO (Input/output error) (INJECTED)\n";
+
+const WrittenTrace written_traces[] = {
+    {"ends_at_the_failed_write", "read(0, \"x\\n\", 131072) = 2\n" + failed_write, true},
+    {"then_standard_error", failed_write + "write(2, \"./sudoku: Cannot\"..., 39) = 39\n", true},
+    {"then_a_read", failed_write + "read(0, \"x\\n\", 131072) = 2\n", false},
+    {"then_a_write", failed_write + "write(1, \"command: \", 9) = 9\n", false},
+    {"no_failed_call", "read(0, \"x\\n\", 131072) = 2\nwrite(1, \"command: \", 9) = 9\n", false},
+    {"empty", "", false},
+};
+
+class TraceAfterAFailedWrite : public ::testing::TestWithParam<WrittenTrace> {};
+
+TEST_P(TraceAfterAFailedWrite, IsJudgedOnItsCalls)
+{
+    EXPECT_EQ(static_cast<bool>(nothing_read_or_written_after_injected(GetParam().trace)),
+        GetParam().ended_there);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, TraceAfterAFailedWrite, ::testing::ValuesIn(written_traces), ParamName());
+
+// A failed comparison of large outputs says where they part, in a report
+// of its own size, whatever theirs.
+TEST(SameBytes, ReportsTheFirstDifferenceBriefly)
+{
+    const std::string expected =
+        std::string(700000, 'z') + "\ncommand: " + std::string(400000, 'y');
+    std::string actual = expected;
+    actual.insert(700010, " ");
+
+    const std::string report = same_bytes("actual", "expected", actual, expected).message();
+
+    EXPECT_TRUE(says(report, "actual is 1100011 bytes, expected 1100010 bytes"));
+    EXPECT_TRUE(says(report, "they differ first at byte 700010"));
+    EXPECT_TRUE(says(report, "zzz\\ncommand: \"\n"));
+    EXPECT_TRUE(says(report, "actual:   \" yyy"));
+    EXPECT_TRUE(says(report, "expected: \"yyy"));
+    EXPECT_LT(report.size(), 1000U) << report;
+    EXPECT_TRUE(same_bytes("a", "b", expected, expected));
+}
+
+TEST(SameBytes, SaysWhichSideEndsFirst)
+{
+    const std::string report = same_bytes("actual", "expected", "abc", "abcdef").message();
+    EXPECT_TRUE(says(report, "they differ first at byte 3"));
+    EXPECT_TRUE(says(report, "actual:   (its end)"));
+    EXPECT_TRUE(says(report, "expected: \"def\""));
+}
+
+TEST(Excerpt, KeepsTheFirstLinesOfALongText)
+{
+    std::string trace;
+    for (int line = 0; line < 10000; ++line)
+        trace += "write(1, \"command: \", 9) = 9\n";
+    const std::string kept = excerpt(trace);
+    EXPECT_LT(kept.size(), 2100U);
+    EXPECT_EQ(kept.rfind(trace.substr(0, 100), 0), 0U);
+    EXPECT_TRUE(says(kept, "more bytes left out"));
+    EXPECT_EQ(excerpt("short\n"), "short\n");
 }
 
 } // namespace

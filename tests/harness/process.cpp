@@ -5,9 +5,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sstream>
+#include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,7 +28,9 @@ std::string seconds(std::chrono::milliseconds limit)
 
 std::string mebibytes(std::size_t bytes)
 {
-    return std::to_string(bytes >> 20) + " MiB";
+    std::ostringstream text;
+    text << static_cast<double>(bytes) / (1 << 20) << " MiB";
+    return text.str();
 }
 
 std::vector<char *> c_argv(const std::vector<std::string> &argv)
@@ -71,7 +76,7 @@ bool signals_at_defaults(bool sigpipe_ignored)
 // Runs in the forked child, so it only makes system calls: what it needs
 // was built before the fork.
 [[noreturn]] void exec_child(const char *binary, char *const argv[], const char *dir,
-    Streams streams, int err, pid_t test_process)
+    Streams streams, std::size_t output_bound, pid_t test_process)
 {
     // Dies with the test process; if that has already gone, at once.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) == -1 || getppid() != test_process)
@@ -79,9 +84,9 @@ bool signals_at_defaults(bool sigpipe_ignored)
     // A group of its own, so that what it starts (strace's tracee) is
     // killed with it. No core files: a crash is reported by its status.
     if (!signals_at_defaults(streams.sigpipe_ignored) || setpgid(0, 0) == -1 ||
-        !limit_resource(RLIMIT_FSIZE, output_limit) || !limit_resource(RLIMIT_CORE, 0) ||
+        !limit_resource(RLIMIT_FSIZE, output_bound) || !limit_resource(RLIMIT_CORE, 0) ||
         !give(streams.in, STDIN_FILENO) || !give(streams.out, STDOUT_FILENO) ||
-        !give(err, STDERR_FILENO) || chdir(dir) == -1)
+        !give(streams.err, STDERR_FILENO) || chdir(dir) == -1)
         _exit(126);
     execv(binary, argv);
     _exit(127);
@@ -91,30 +96,73 @@ bool signals_at_defaults(bool sigpipe_ignored)
 Outcome finish(Child &child, const Descriptor &err)
 {
     Outcome outcome{};
-    outcome.status = child.wait();
+    outcome.ending = child.wait();
     if (err.is_open())
         outcome.err = read_all(err);
     return outcome;
 }
 
+std::chrono::steady_clock::time_point deadline_after(std::chrono::milliseconds limit)
+{
+    if (limit == untimed)
+        return std::chrono::steady_clock::time_point::max();
+    return std::chrono::steady_clock::now() + limit;
+}
+
+// What the user's side of a terminal reads is exactly what the program
+// wrote: nothing typed is echoed, and a newline stays a newline.
+void write_as_written(const Terminal &terminal)
+{
+    termios settings{};
+    if (tcgetattr(terminal.device.get(), &settings) == -1)
+        fail("tcgetattr");
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (tcsetattr(terminal.device.get(), TCSANOW, &settings) == -1)
+        fail("tcsetattr");
+}
+
 } // namespace
 
-Child::Child(const Command &command, const std::string &dir, Streams streams, int err,
-    std::chrono::milliseconds limit)
-    : allowed(limit), deadline(std::chrono::steady_clock::now() + limit)
+bool operator==(Ending a, Ending b)
 {
+    return a.status == b.status && a.signal == b.signal;
+}
+
+bool operator!=(Ending a, Ending b)
+{
+    return !(a == b);
+}
+
+std::ostream &operator<<(std::ostream &os, Ending ending)
+{
+    if (ending.signal == 0)
+        return os << "exited with " << ending.status;
+    const char *name = sigabbrev_np(ending.signal);
+    if (name == nullptr)
+        return os << "killed by signal " << ending.signal;
+    return os << "killed by SIG" << name;
+}
+
+Child::Child(const Command &command, const std::string &dir, Streams streams, Bounds bounds)
+    : limits(bounds), deadline(deadline_after(bounds.time))
+{
+    if (streams.err == collect)
+        throw std::invalid_argument("a Child is given standard error, and collects nothing");
     const std::vector<char *> argv = c_argv(command.argv);
     const pid_t test_process = getpid();
     id = fork();
     if (id == -1)
         fail("fork");
-    if (id == 0)
-        exec_child(command.binary.c_str(), argv.data(), dir.c_str(), streams, err, test_process);
+    if (id == 0) {
+        exec_child(
+            command.binary.c_str(), argv.data(), dir.c_str(), streams, bounds.output, test_process);
+    }
     // The child makes its group too; whichever comes first, the group is
     // there before this returns, for a kill that may follow at once.
     setpgid(id, id);
-    exited = end_of(id);
-    if (!exited.is_open()) {
+    process_end = end_of(id);
+    if (!process_end.is_open()) {
         kill(id, SIGKILL);
         reap();
         fail("pidfd_open");
@@ -131,18 +179,24 @@ Child::~Child()
     }
 }
 
-int Child::wait()
+Ending Child::wait()
 {
-    if (!readable_within(exited.get(), left_ms()))
+    if (!readable_within(process_end.get(), left_ms()))
         time_out("end");
     // Whatever the program started and left behind dies with it.
     kill(-id, SIGKILL);
-    const int status = reap();
-    if (status == 128 + SIGXFSZ) {
-        throw RunFailure("the program wrote more than " + mebibytes(output_limit) +
+    const Ending ending = reap();
+    if (ending == killed_by(SIGXFSZ)) {
+        throw RunFailure("the program wrote more than " + mebibytes(limits.output) +
             " to a file, and was killed");
     }
-    return status;
+    return ending;
+}
+
+void Child::signal(int number) const
+{
+    if (!send_signal(process_end, number))
+        throw std::runtime_error("the program had ended before it was sent a signal");
 }
 
 void Child::kill_and_fail(const std::string &why)
@@ -154,7 +208,7 @@ void Child::kill_and_fail(const std::string &why)
 
 void Child::time_out(const std::string &undone)
 {
-    kill_and_fail("did not " + undone + " within " + seconds(allowed));
+    kill_and_fail("did not " + undone + " within " + seconds(limits.time));
 }
 
 void Child::retry(const std::function<bool()> &done, const std::string &undone)
@@ -168,12 +222,14 @@ void Child::retry(const std::function<bool()> &done, const std::string &undone)
 
 int Child::left_ms() const
 {
+    if (limits.time == untimed)
+        return -1;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-int Child::reap()
+Ending Child::reap()
 {
     reaped = true;
     int raw = 0;
@@ -183,7 +239,7 @@ int Child::reap()
             fail("wait4");
     }
     peak = usage.ru_maxrss;
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return WIFEXITED(raw) ? exited(WEXITSTATUS(raw)) : killed_by(WTERMSIG(raw));
 }
 
 void feed(Child &child, int fd, const std::string &bytes)
@@ -209,9 +265,9 @@ void feed(Child &child, int fd, const std::string &bytes)
 }
 
 Outcome run(const Command &command, const std::string &input, Input how, const std::string &dir,
-    std::chrono::milliseconds limit)
+    Bounds bounds)
 {
-    if (how == Input::terminal)
+    if (how != Input::file && how != Input::pipe)
         throw std::invalid_argument("run() gives standard input as a file or a pipe");
     const Descriptor out = scratch_file();
     const Descriptor err = scratch_file();
@@ -230,7 +286,7 @@ Outcome run(const Command &command, const std::string &input, Input how, const s
         feeder = std::move(pipe.write_end);
     }
 
-    Child child(command, dir, {program_input.get(), out.get(), false}, err.get(), limit);
+    Child child(command, dir, {program_input.get(), out.get(), false, err.get()}, bounds);
     program_input.reset();
     if (feeder.is_open()) {
         feed(child, feeder.get(), input);
@@ -241,35 +297,54 @@ Outcome run(const Command &command, const std::string &input, Input how, const s
     return outcome;
 }
 
-Outcome run_with(const Command &command, Streams streams, const std::string &dir,
-    std::chrono::milliseconds limit)
+Outcome run_with(const Command &command, Streams streams, const std::string &dir, Bounds bounds)
 {
-    const Descriptor err = streams.err == collected ? scratch_file() : Descriptor();
-    Child child(command, dir, streams, err.is_open() ? err.get() : streams.err, limit);
+    const Descriptor err = streams.err == collect ? scratch_file() : Descriptor();
+    if (err.is_open())
+        streams.err = err.get();
+    Child child(command, dir, streams, bounds);
     return finish(child, err);
 }
 
 Session::Session(
-    const Command &command, Input how, const std::string &dir, std::chrono::milliseconds limit)
+    const Command &command, Input how, const std::string &dir, Bounds bounds, Output output_to)
+    : kind(how)
 {
-    if (how == Input::file)
-        throw std::invalid_argument("a Session gives standard input as a pipe or a terminal");
-    on_terminal = how == Input::terminal;
+    if (how == Input::file) {
+        throw std::invalid_argument(
+            "a Session gives standard input as a pipe, a terminal or a socket");
+    }
+    if (how == Input::pipe && output_to == Output::same_as_input)
+        throw std::invalid_argument("a pipe carries a Session's input one way only");
+    // The program's side of its input, which is its output's too where
+    // they are the same.
     Descriptor in;
-    if (on_terminal) {
+    if (how == Input::terminal) {
         Terminal terminal = make_terminal();
+        write_as_written(terminal);
         input = std::move(terminal.user);
         in = std::move(terminal.device);
+    } else if (how == Input::socket) {
+        SocketPair pair = make_socket_pair();
+        input = std::move(pair.ours);
+        in = std::move(pair.theirs);
     } else {
         Pipe feeding = make_pipe();
         input = std::move(feeding.write_end);
         in = std::move(feeding.read_end);
     }
-    Pipe out = make_pipe();
-    output = std::move(out.read_end);
+    Descriptor out;
+    if (output_to == Output::same_as_input) {
+        output = copy_of(input);
+    } else {
+        Pipe reading = make_pipe();
+        output = std::move(reading.read_end);
+        out = std::move(reading.write_end);
+    }
     error = scratch_file();
 
-    child.emplace(command, dir, Streams{in.get(), out.write_end.get(), false}, error.get(), limit);
+    const int program_out = out.is_open() ? out.get() : in.get();
+    child.emplace(command, dir, Streams{in.get(), program_out, false, error.get()}, bounds);
 }
 
 void Session::send(const std::string &bytes)
@@ -306,12 +381,16 @@ std::string Session::read_ready()
 void Session::close_input()
 {
     // A terminal ends its input with the end-of-file character at the start
-    // of a line, as a user's Ctrl-D does.
-    if (on_terminal) {
+    // of a line, as a user's Ctrl-D does. A socket may carry the output
+    // still, so only its way to the program is shut.
+    if (kind == Input::terminal) {
         send("\x04");
-        return;
+    } else if (kind == Input::socket) {
+        if (shutdown(input.get(), SHUT_WR) == -1)
+            fail("shutdown");
+    } else {
+        input.reset();
     }
-    input.reset();
 }
 
 void Session::retry(const std::function<bool()> &done, const std::string &undone)
@@ -333,7 +412,7 @@ Descriptor Session::open_fifo_writer(const std::string &path)
     return writer;
 }
 
-int Session::wait()
+Ending Session::wait()
 {
     return child->wait();
 }
@@ -358,13 +437,19 @@ bool Session::read_some(std::string &seen, const std::string &awaited)
     }
     char chunk[65536];
     const ssize_t got = read(output.get(), chunk, sizeof chunk);
+    // A terminal's user side fails with EIO once the program's side is
+    // closed: its output has ended.
+    if (got == -1 && errno == EIO && kind == Input::terminal)
+        return false;
+    if (got == -1 && errno == EAGAIN)
+        return true;
     if (got == -1)
         fail("read");
     if (got == 0)
         return false;
-    collected += static_cast<std::size_t>(got);
-    if (collected > output_limit)
-        child->kill_and_fail("wrote more than " + mebibytes(output_limit) + " of output");
+    bytes_read += static_cast<std::size_t>(got);
+    if (bytes_read > child->output_bound())
+        child->kill_and_fail("wrote more than " + mebibytes(child->output_bound()) + " of output");
     seen.append(chunk, static_cast<std::size_t>(got));
     return true;
 }

@@ -4,7 +4,8 @@
 // Running a program for a test, bounded, so that a faulty one fails its
 // test instead of hanging the suite, filling the memory or outliving it.
 //
-// The test process itself is prepared before the first test (main.cpp):
+// The test process itself is prepared before the first test (main.cpp, in
+// the target sudoku_harness_main):
 // SIGPIPE is ignored, so that writing to a program that has quit reports
 // EPIPE instead of ending the test; a standard stream it was started
 // without is held by /dev/null; and descriptors it inherited are closed on
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
@@ -24,23 +26,37 @@
 namespace sudoku_test {
 
 // What the program's standard input is.
-enum class Input { file, pipe, terminal };
+enum class Input { file, pipe, terminal, socket };
 
-constexpr std::array<const char *, 3> names_of(Input /*how*/)
+constexpr std::array<const char *, 4> names_of(Input /*how*/)
 {
-    return {"file", "pipe", "terminal"};
+    return {"file", "pipe", "terminal", "socket"};
 }
+
+// What a Session's program writes its standard output to: a pipe of its
+// own, or the terminal or socket that is its standard input, as at a
+// console or for a program started by inetd.
+enum class Output { pipe, same_as_input };
 
 // A program started by any helper here gets only the three standard
 // streams, every signal at its default and none blocked, and its bounds:
 // - Everything the test does with it, from its start (feeding its input,
-//   reading its output, waiting for it), counts against one limit, after
-//   which it is killed by SIGKILL with its process group.
-// - A file it writes cannot grow past output_limit: the system then ends it
-//   with SIGXFSZ. A Session collects at most output_limit bytes of output.
+//   reading its output, waiting for it), counts against one time limit,
+//   after which it is killed by SIGKILL with its process group.
+// - A file it writes cannot grow past an output limit: the system then
+//   ends it with SIGXFSZ. A Session collects at most that many bytes of
+//   output.
 // - It dies by SIGKILL when the test process ends, however that ends.
 constexpr std::chrono::milliseconds run_limit = std::chrono::seconds(10);
 constexpr std::size_t output_limit = std::size_t{64} << 20;
+
+// No time limit, for a run that only its output limit is to end.
+constexpr std::chrono::milliseconds untimed = std::chrono::milliseconds::max();
+
+struct Bounds {
+    std::chrono::milliseconds time = run_limit;
+    std::size_t output = output_limit;
+};
 
 // Thrown when a program passes a bound, once it and its group are killed.
 class RunFailure : public std::runtime_error {
@@ -55,89 +71,120 @@ struct Command {
     std::vector<std::string> argv;
 };
 
+// How a program ended: it exited with a status, or a signal killed it. The
+// two are told apart, as a shell's $? does not: a program that catches
+// signal n and exits with 128 + n has not died by it.
+struct Ending {
+    int status; // the exit status, or -1 when a signal ended the run
+    int signal; // the signal that ended the run, or 0
+};
+
+constexpr Ending exited(int status)
+{
+    return {status, 0};
+}
+
+constexpr Ending killed_by(int signal)
+{
+    return {-1, signal};
+}
+
+bool operator==(Ending a, Ending b);
+bool operator!=(Ending a, Ending b);
+// "exited with 1", "killed by SIGPIPE", as a failed expectation shows it.
+std::ostream &operator<<(std::ostream &os, Ending ending);
+
 struct Outcome {
     std::string out;
     std::string err;
-    int status; // the exit status, or 128 + the signal that ended the run
+    Ending ending;
 };
 
-// Standard error, when a run is to collect what the program writes there.
-constexpr int collected = -2;
+// For Streams::err: standard error is collected into the outcome's err.
+constexpr int collect = -2;
 
 // Standard streams exactly as a run is to get them: descriptors, or -1 for
-// a stream left closed, and standard error collected unless given. SIGPIPE
-// is either ignored or at its default.
+// a stream left closed. SIGPIPE is either ignored or at its default.
 struct Streams {
     int in;
     int out;
     bool sigpipe_ignored;
-    int err = collected;
+    int err = collect;
 };
 
-// A started program, the leader of its own process group, and its run
-// limit, which counts from its start. Unless it was waited for, it is
+// A started program, the leader of its own process group, and its bounds,
+// whose time limit counts from its start. Unless it was waited for, it is
 // killed with its group and reaped when this goes.
 class Child {
 public:
-    Child(const Command &command, const std::string &dir, Streams streams, int err,
-        std::chrono::milliseconds limit);
+    // streams.err is a descriptor, or -1: a Child collects nothing itself,
+    // and refuses collect.
+    Child(const Command &command, const std::string &dir, Streams streams, Bounds bounds = {});
     ~Child();
     Child(const Child &) = delete;
     Child &operator=(const Child &) = delete;
 
     // Waits for the program to end, kills what it left in its group, and
-    // returns its status.
-    int wait();
+    // says how the program ended.
+    Ending wait();
     // The program's peak resident memory in KiB, once it was waited for, as
     // wait4 counts it: never less than the test process held when it
     // forked the program.
     long peak_kib() const { return peak; }
+    // Sends signal number to the program while it runs, through its pidfd,
+    // which names no other process even once the program has ended.
+    void signal(int number) const;
     // Kill the program with its group and throw RunFailure, saying why, or
-    // what it did not do within its run limit.
+    // what it did not do within its time limit.
     [[noreturn]] void kill_and_fail(const std::string &why);
     [[noreturn]] void time_out(const std::string &undone);
     // Tries done every millisecond until it is true, or times out saying
     // what was undone.
     void retry(const std::function<bool()> &done, const std::string &undone);
-    // Milliseconds left of the run limit, for poll(); 0 once it has passed.
+    // Milliseconds left of the time limit, for poll(): 0 once it has
+    // passed, -1 (for ever) when the run is untimed.
     int left_ms() const;
     // Readable once the program has ended.
-    int exited_fd() const { return exited.get(); }
+    int exited_fd() const { return process_end.get(); }
     pid_t pid() const { return id; }
+    std::size_t output_bound() const { return limits.output; }
 
 private:
-    int reap();
+    Ending reap();
 
-    std::chrono::milliseconds allowed;
+    Bounds limits;
     std::chrono::steady_clock::time_point deadline;
     pid_t id = -1;
-    Descriptor exited;
+    Descriptor process_end;
     bool reaped = false;
     long peak = 0;
 };
 
-// Writes bytes to fd, a pipe to child's standard input, as fast as child
-// reads them, and stops early when child quits: EPIPE, or its end, is for
-// the test to judge. A child that stops reading is killed at its run limit.
+// Writes bytes to fd, a pipe or socket to child's standard input, as fast
+// as child reads them, and stops early when child quits: EPIPE, or its
+// end, is for the test to judge. A child that stops reading is killed at
+// its time limit.
 void feed(Child &child, int fd, const std::string &bytes);
 
 // Runs command in folder dir, its standard input a regular file or a pipe
 // (and nothing else) holding exactly the bytes of input, and waits for it.
 Outcome run(const Command &command, const std::string &input, Input how, const std::string &dir,
-    std::chrono::milliseconds limit = run_limit);
+    Bounds bounds = {});
 
 // Runs command as run() does, but with these streams. The outcome's out,
 // and its err unless collected, are empty: what the program wrote went
 // wherever the streams lead.
-Outcome run_with(const Command &command, Streams streams, const std::string &dir,
-    std::chrono::milliseconds limit = run_limit);
+Outcome run_with(
+    const Command &command, Streams streams, const std::string &dir, Bounds bounds = {});
 
 // A program driven line by line, as a front end would drive it, through a
-// pipe or a terminal (and nothing else).
+// pipe, a terminal or a socket (and nothing else). A terminal neither
+// echoes what is sent nor turns the newlines written into CR LF, so that
+// what is read from it is exactly what the program wrote.
 class Session {
 public:
-    Session(const Command &command, Input how, const std::string &dir,
-        std::chrono::milliseconds limit = run_limit);
+    Session(const Command &command, Input how, const std::string &dir, Bounds bounds = {},
+        Output output = Output::pipe);
 
     void send(const std::string &bytes);
     // Everything written to standard output until it ends with suffix, or
@@ -154,7 +201,8 @@ public:
     // Opens the FIFO at path for writing without waiting for a reader,
     // trying again until the program has it open for reading.
     Descriptor open_fifo_writer(const std::string &path);
-    int wait();
+    void signal(int number) const { child->signal(number); }
+    Ending wait();
     pid_t pid() const { return child->pid(); }
     // What the program wrote to standard error; read it after wait().
     std::string errors() const;
@@ -162,14 +210,14 @@ public:
 private:
     bool read_some(std::string &seen, const std::string &awaited);
 
+    Input kind;
     Descriptor input;
     Descriptor output;
     Descriptor error;
-    bool on_terminal = false;
     // Last, so that it goes first: the program is killed before the streams
     // it holds are closed on the test's side.
     std::optional<Child> child;
-    std::size_t collected = 0;
+    std::size_t bytes_read = 0;
 };
 
 } // namespace sudoku_test

@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "compare.hpp"
+
 namespace sudoku_test {
 namespace {
 
 const std::string injected_mark = "(INJECTED)";
-// Between a traced call's arguments and its result.
-const std::string returned = ") = ";
+// Before a traced call's result, which strace may set off with blanks
+// after the call's closing parenthesis.
+const std::string returned = " = ";
 
 } // namespace
 
@@ -64,28 +67,37 @@ std::vector<std::string> calls_starting(const std::string &trace, const std::str
     return found;
 }
 
-std::string calls_after_injected(const std::string &trace)
+::testing::AssertionResult nothing_read_or_written_after_injected(const std::string &trace)
 {
     std::istringstream calls(trace);
     std::string line;
     while (std::getline(calls, line) && line.find(injected_mark) == std::string::npos) {
+    }
+    if (line.find(injected_mark) == std::string::npos) {
+        return ::testing::AssertionFailure() << "the trace shows no call that strace made fail:\n"
+                                             << excerpt(trace);
     }
     std::string after;
     while (std::getline(calls, line)) {
         if (line.rfind("read(0,", 0) == 0 || line.rfind("write(1,", 0) == 0)
             after += line + "\n";
     }
-    return after;
+    if (after.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+        << "after the call that strace made fail, the program went on:\n"
+        << excerpt(after);
 }
 
-std::string injected_call(const std::string &trace)
+std::vector<std::string> injected_calls(const std::string &trace)
 {
     std::istringstream calls(trace);
+    std::vector<std::string> found;
     for (std::string line; std::getline(calls, line);) {
         if (line.find(injected_mark) != std::string::npos)
-            return line;
+            found.push_back(line);
     }
-    return "";
+    return found;
 }
 
 long result_of(const std::string &line)
@@ -98,9 +110,10 @@ long result_of(const std::string &line)
 
 std::size_t size_asked(const std::string &line)
 {
-    const std::size_t end = line.rfind(returned);
-    const std::size_t start = line.rfind(", ", end);
-    if (end == std::string::npos || start == std::string::npos)
+    const std::size_t result = line.rfind(returned);
+    const std::size_t close = result == std::string::npos ? result : line.rfind(')', result);
+    const std::size_t start = close == std::string::npos ? close : line.rfind(", ", close);
+    if (start == std::string::npos)
         return 0;
     return std::strtoul(line.c_str() + start + 2, nullptr, 10);
 }

@@ -4,6 +4,8 @@
 // The tools a program is run under: strace, which traces chosen system
 // calls, fails them on demand and counts them, and stdbuf, which sets
 // stdio's buffering as a user may.
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -51,13 +53,14 @@ std::size_t calls_in(const std::string &trace);
 // The lines of an strace trace that begin with start, such as "read(0,".
 std::vector<std::string> calls_starting(const std::string &trace, const std::string &start);
 
-// The lines of an strace trace that read standard input or write standard
-// output after the call that strace made fail.
-std::string calls_after_injected(const std::string &trace);
+// Succeeds when trace shows a call that strace made fail and no read of
+// standard input or write of standard output after it. A trace without an
+// injected call fails: it cannot show what followed one, and is no trace
+// of the run the test meant.
+::testing::AssertionResult nothing_read_or_written_after_injected(const std::string &trace);
 
-// The line of an strace trace for the call that strace made fail, or an
-// empty string.
-std::string injected_call(const std::string &trace);
+// The lines of an strace trace for the calls that strace made fail.
+std::vector<std::string> injected_calls(const std::string &trace);
 
 // The number that the traced call on line returned, or -1 when it failed.
 long result_of(const std::string &line);

@@ -1,9 +1,8 @@
-// leaves_a_child FILE [waits]
+// leaves_a_child FILE
 //
 // Stands in for a program that leaves something running: it starts a child
-// that never ends, writes the child's process id to FILE, and exits, or
-// with "waits", waits for ever.
-#include <cstring>
+// that never ends, writes the child's process id to FILE, and exits once
+// its standard input ends, or never, if it does not.
 #include <unistd.h>
 
 #include "pid_file.hpp"
@@ -21,7 +20,8 @@ int main(int argc, char *argv[])
     }
     if (!write_pid(argv[1], child))
         return 1;
-    while (argc > 2 && std::strcmp(argv[2], "waits") == 0)
-        pause();
+    char ignored[256];
+    while (read(STDIN_FILENO, ignored, sizeof ignored) > 0) {
+    }
     return 0;
 }
