@@ -1,6 +1,13 @@
-/* The work of sudoku in plain C, in one file: the same stdio calls, the
- * same decisions, and no module boundary for a compiler to stop at.
- * bench/run counts its instructions against the program's. */
+/* The work of sudoku in plain C, in one file, with no module boundary for
+ * a compiler to stop at: bench/run times it, and counts its calls and
+ * instructions, against the program's.
+ *
+ * It makes the program's stdio calls and decisions but for one thing, on
+ * purpose: its buffers are stdio's own, allocated by stdio in the size the
+ * file system suggests (4 KiB on most), where the program gives standard
+ * input, and standard output unless it is a terminal or stdbuf set its
+ * buffering, static buffers of 128 KiB before any use. Standard input is
+ * made fully buffered all the same, as the program's is. */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -113,9 +120,11 @@ int main(int argc, char **argv)
     const char *prog = argc > 0 ? argv[0] : "sudoku";
     echoing = argc == 3 && strcmp(argv[1], "-e") == 0;
     if (argc != 2 && !echoing) {
-        printf("Usage: %s [-e] file\n", prog);
-        puts("\t[-e] Echo input if specified");
-        puts("\tfile The file with the initial board");
+        /* Each line can be a write of its own: once one is lost, the rest
+         * is not written. */
+        if (printf("Usage: %s [-e] file\n", prog) >= 0 &&
+            puts("\t[-e] Echo input if specified") != EOF)
+            puts("\tfile The file with the initial board");
         return EXIT_FAILURE;
     }
     FILE *board = fopen(argv[argc - 1], "r");
