@@ -1,10 +1,13 @@
 // The harness itself: a program it starts must hold nothing of the test's
 // but its three standard streams; a helper must refuse a kind of standard
 // input it cannot give instead of quietly giving another; a faulty program
-// must fail its test within the run limit, with the test's memory bounded,
-// and neither it nor anything it started may outlive the run or the test
-// process; and strace must be able to trace here, or every traced test
-// fails.
+// must fail its test at its time limit or its output limit, with the
+// test's memory bounded, and neither it nor anything it started may
+// outlive the run or the test process; strace must be able to trace here,
+// or every traced test fails; and the helpers that judge a trace or
+// compare outputs must judge what they are given, briefly. Nothing here
+// races two clocks: each test waits for the event it needs, so that it
+// holds on a machine busy with other work.
 #include <gtest/gtest.h>
 
 #include <array>
