@@ -34,7 +34,6 @@ namespace {
 
 const Command list_descriptors{LIST_DESCRIPTORS, {"list_descriptors"}};
 const Command never_ends{NEVER_ENDS, {"never_ends"}};
-const Command writes_forever{WRITES_FOREVER, {"writes_forever"}};
 
 const std::string standard_streams_only = "0\n1\n2\n";
 
@@ -187,8 +186,11 @@ TEST(NeverEnds, FailsASessionAtItsLimit)
 
 // Only the output limit can end these runs: they have no time limit, which
 // a busy machine could reach first, and a small output limit, so that they
-// take little time anywhere.
+// take little time anywhere. Should the harness fail to stop the program,
+// it stops by itself at 64 times the limit, and the test fails.
 constexpr Bounds output_bounded{untimed, std::size_t{1} << 20};
+const Command writes_forever{
+    WRITES_FOREVER, {"writes_forever", std::to_string(64 * output_bounded.output)}};
 
 TEST(WritesForever, FailsARunPastTheOutputLimit)
 {
