@@ -1,6 +1,6 @@
 // What the program asks of the system, seen with strace: when it writes
-// the prompt, which files it opens, and how many writes a run makes.
-// Counts, not timings.
+// the prompt, which files it opens, how much each read asks for, and how
+// many writes a run makes. Counts, not timings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,7 +135,7 @@ TEST_P(Reads, AskForABlock)
 INSTANTIATE_TEST_SUITE_P(
     Sources, Reads, ::testing::Values(Source::file, Source::pipe), ParamName());
 
-// A session's lines, with a commands of each kind, and what it writes.
+// A session's lines, with commands of each kind, and what it writes.
 struct Transcript {
     std::string input;
     std::string text;
@@ -240,6 +240,8 @@ TEST_P(Writes, AsMadeForWhereTheyGo)
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.ending, exited(0));
     const std::string traced = trace();
+    ASSERT_GE(test.writes(transcript), 3U)
+        << "too few writes expected to tell a count from another";
     EXPECT_EQ(calls_starting(traced, "write(1,").size(), test.writes(transcript))
         << excerpt(traced);
 }
