@@ -114,7 +114,9 @@ struct Streams {
 
 // A started program, the leader of its own process group, and its bounds,
 // whose time limit counts from its start. Unless it was waited for, it is
-// killed with its group and reaped when this goes.
+// killed with its group and reaped when this goes. Until it is reaped, its
+// pid, and so its group's id, can name no other process: its group, which
+// has no pidfd, is signalled by that id.
 class Child {
 public:
     // streams.err is a descriptor, or -1: a Child collects nothing itself,
