@@ -126,26 +126,27 @@ TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenOutput, ::testing::ValuesIn(output_cases), ParamName());
 
-// Past a file-size limit (the harness's is 64 MiB) the system ends the
-// program by SIGXFSZ, as it ends any program that does not catch it:
-// standard output grows past it with an endless echoed line, and standard
-// error, a file already at the limit, with the write message.
+// Past a file-size limit the system ends the program by SIGXFSZ, as it
+// ends any program that does not catch it: standard output grows past it
+// with an endless echoed line, and standard error, a file already at the
+// limit, with the write message. The limit is 1 MiB, so that even on a
+// busy machine it is reached long before the time limit.
 class PastAFileSizeLimit : public StreamTest, public ::testing::WithParamInterface<Stream> {};
 
 TEST_P(PastAFileSizeLimit, EndsBySignal)
 {
+    const Bounds bounds{run_limit, std::size_t{1} << 20};
     Streams streams{open_source(Source::zero_device, ""), output_file(), false};
     if (GetParam() == Stream::error) {
         const int at_the_limit = open_in_dir("error", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
-        ASSERT_EQ(ftruncate(at_the_limit, static_cast<off_t>(output_limit)), 0);
+        ASSERT_EQ(ftruncate(at_the_limit, static_cast<off_t>(bounds.output)), 0);
         streams = {input_file("q\n"), open_sink(Sink::full_device), false, at_the_limit};
     }
     try {
-        run_with(sudoku(args_with(Echo::on)), streams, dir.path());
+        run_with(sudoku(args_with(Echo::on)), streams, dir.path(), bounds);
         ADD_FAILURE() << "the program ended before the limit";
     } catch (const RunFailure &failure) {
-        EXPECT_STREQ(
-            failure.what(), "the program wrote more than 64 MiB to a file, and was killed");
+        EXPECT_STREQ(failure.what(), "the program wrote more than 1 MiB to a file, and was killed");
     }
 }
 

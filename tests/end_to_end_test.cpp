@@ -313,6 +313,10 @@ protected:
     long peak_kib(std::size_t mebibytes)
     {
         Pipe input = make_pipe();
+        // A pipe of 1 MiB, so that the line passes in few turns of the
+        // scheduler, each of which can take milliseconds on a busy machine.
+        if (fcntl(input.write_end.get(), F_SETPIPE_SZ, 1 << 20) == -1)
+            fail("F_SETPIPE_SZ");
         const Descriptor discard(open("/dev/null", O_WRONLY | O_CLOEXEC));
         Child child(sudoku(args_with(GetParam())), dir.path(),
             {input.read_end.get(), discard.get(), false, discard.get()});
