@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "compare.hpp"
 #include "scratch.hpp"
 
 namespace sudoku_test {
@@ -433,7 +434,7 @@ bool Session::read_some(std::string &seen, const std::string &awaited)
             return false;
         const std::size_t shown = std::min<std::size_t>(seen.size(), 200);
         child->time_out("write " + awaited + " (it wrote " + std::to_string(seen.size()) +
-            " bytes, ending \"" + seen.substr(seen.size() - shown) + "\")");
+            " bytes, ending " + escaped(seen.substr(seen.size() - shown)) + ")");
     }
     char chunk[65536];
     const ssize_t got = read(output.get(), chunk, sizeof chunk);
