@@ -315,7 +315,7 @@ protected:
         Pipe input = make_pipe();
         // A pipe of 1 MiB, so that the line passes in few turns of the
         // scheduler, each of which can take milliseconds on a busy machine.
-        if (fcntl(input.write_end.get(), F_SETPIPE_SZ, 1 << 20) == -1)
+        if (!hold_at_least(input, std::size_t{1} << 20))
             fail("F_SETPIPE_SZ");
         const Descriptor discard(open("/dev/null", O_WRONLY | O_CLOEXEC));
         Child child(sudoku(args_with(GetParam())), dir.path(),

@@ -1,6 +1,5 @@
 #include "streams.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
@@ -38,23 +37,11 @@ StreamTest::HeldTerminal StreamTest::terminal()
     return {keep(std::move(made.user)), keep(std::move(made.device)), made.path};
 }
 
-namespace {
-
-// A pipe holds 64 KiB unless it is made to hold more; any user may make it
-// hold up to 1 MiB (fs.pipe-max-size).
-bool holds(const Pipe &pipe, std::size_t bytes)
-{
-    return bytes <= 65536 ||
-        fcntl(pipe.write_end.get(), F_SETPIPE_SZ, static_cast<int>(bytes)) != -1;
-}
-
-} // namespace
-
 int StreamTest::pipe_holding(const std::string &input, int flags, Writer writer)
 {
     Pipe pipe = make_pipe();
     const bool ready = fcntl(pipe.read_end.get(), F_SETFL, flags) == 0 &&
-        holds(pipe, input.size()) &&
+        hold_at_least(pipe, input.size()) &&
         write(pipe.write_end.get(), input.data(), input.size()) ==
             static_cast<ssize_t>(input.size());
     if (!ready)
@@ -102,11 +89,11 @@ int StreamTest::open_sink(Sink sink)
         return keep(std::move(make_pipe().write_end));
     case Sink::pipe: {
         Pipe pipe = make_pipe();
-        if (!holds(pipe, std::size_t{1} << 20) ||
-            fcntl(pipe.read_end.get(), F_SETFL, O_NONBLOCK) == -1)
+        if (!hold_at_least(pipe, std::size_t{1} << 20))
             throw std::runtime_error("cannot make a pipe that holds 1 MiB");
         output_pipe = keep(std::move(pipe.read_end));
-        return keep(std::move(pipe.write_end));
+        output_pipe_writer = std::move(pipe.write_end);
+        return output_pipe_writer.get();
     }
     case Sink::null_device:
         return keep(Descriptor(open("/dev/null", O_WRONLY | O_CLOEXEC)));
@@ -116,22 +103,15 @@ int StreamTest::open_sink(Sink sink)
     throw std::invalid_argument("no such sink");
 }
 
-std::string StreamTest::written_to(Sink sink) const
+std::string StreamTest::written_to(Sink sink)
 {
     if (sink == Sink::file)
         return dir.read("output");
     if (sink != Sink::pipe || output_pipe == -1)
         throw std::invalid_argument("only a file or a pipe is read back");
-    // The test holds the pipe's writer too, so the pipe never ends: what
-    // it holds is all there is once the run is over.
-    std::string content;
-    char chunk[65536];
-    ssize_t got = 0;
-    while ((got = read(output_pipe, chunk, sizeof chunk)) > 0)
-        content.append(chunk, static_cast<std::size_t>(got));
-    if (got == -1 && errno != EAGAIN)
-        fail("read the output pipe");
-    return content;
+    // Once the run is over, the test's writer is the pipe's last.
+    output_pipe_writer.reset();
+    return read_to_end(output_pipe);
 }
 
 std::vector<std::string> Traced::tracing(const std::string &calls,

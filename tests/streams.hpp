@@ -73,11 +73,12 @@ protected:
     int open_source(Source source, const std::string &input);
     int open_sink(Sink sink);
     // What the run wrote to the sink opened last, a file or a pipe.
-    std::string written_to(Sink sink) const;
+    std::string written_to(Sink sink);
 
 private:
     std::vector<Descriptor> held;
     int output_pipe = -1; // the read end of a Sink::pipe
+    Descriptor output_pipe_writer;
 };
 
 // Runs under strace: faults that no file or device gives on demand, and

@@ -33,6 +33,12 @@ Pipe make_pipe()
     return {Descriptor(ends[0]), Descriptor(ends[1])};
 }
 
+bool hold_at_least(const Pipe &pipe, std::size_t bytes)
+{
+    return bytes <= 65536 ||
+        fcntl(pipe.write_end.get(), F_SETPIPE_SZ, static_cast<int>(bytes)) != -1;
+}
+
 SocketPair make_socket_pair()
 {
     int ends[2];

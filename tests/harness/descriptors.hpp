@@ -3,6 +3,7 @@
 
 // Descriptors, each with one owner: pipes, terminals, and the processes
 // the harness watches.
+#include <cstddef>
 #include <poll.h>
 #include <set>
 #include <string>
@@ -48,6 +49,11 @@ struct Pipe {
 
 // Both ends close on exec: a child keeps only the end it was given.
 Pipe make_pipe();
+
+// Makes pipe hold at least bytes: a pipe holds 64 KiB unless it is made to
+// hold more, and any user may make it hold up to 1 MiB (fs.pipe-max-size).
+// False where it cannot.
+bool hold_at_least(const Pipe &pipe, std::size_t bytes);
 
 // A connected pair of stream sockets: the test's end, and the program's.
 // Both close on exec.
