@@ -206,14 +206,14 @@ public:
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         for (int number = 1; number < NSIG; ++number) {
-            if (number != SIGKILL && number != SIGSTOP && number != SIGCHLD)
+            if (ignored(number))
                 sigaction(number, &ignore, &saved[static_cast<std::size_t>(number)]);
         }
     }
     ~EverySignalIgnoredAndBlocked()
     {
         for (int number = 1; number < NSIG; ++number) {
-            if (number != SIGKILL && number != SIGSTOP && number != SIGCHLD)
+            if (ignored(number))
                 sigaction(number, &saved[static_cast<std::size_t>(number)], nullptr);
         }
         sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
@@ -222,6 +222,11 @@ public:
     EverySignalIgnoredAndBlocked &operator=(const EverySignalIgnoredAndBlocked &) = delete;
 
 private:
+    static bool ignored(int number)
+    {
+        return number != SIGKILL && number != SIGSTOP && number != SIGCHLD;
+    }
+
     sigset_t saved_mask{};
     std::array<struct sigaction, NSIG> saved{};
 };
