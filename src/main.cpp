@@ -154,12 +154,16 @@ bool output_buffering_chosen()
 // stdio would again write out standard output inside getchar, where no
 // result can be looked at. Fully buffered input is read without that; a
 // terminal still hands over a line per read. A terminal on standard output
-// keeps stdio's line buffering, and a user's choice stands.
+// is line buffered, as stdio would have it, but in our buffer rather than
+// one of the terminal's block size (1 KiB), which a long line would leave
+// in pieces before its newline. A user's choice stands.
 void use_own_buffers()
 {
     std::setvbuf(stdin, input_buffer, _IOFBF, sizeof input_buffer);
-    if (!output_buffering_chosen() && isatty(STDOUT_FILENO) == 0)
-        std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+    if (output_buffering_chosen())
+        return;
+    const int mode = isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF;
+    std::setvbuf(stdout, output_buffer, mode, sizeof output_buffer);
 }
 
 int write_failure(const char *prog)
