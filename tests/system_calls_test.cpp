@@ -248,6 +248,58 @@ TEST_P(Writes, AsMadeForWhereTheyGo)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Writes, ::testing::ValuesIn(writings), ParamName());
 
+// At a terminal standard output is line buffered in the program's own
+// buffer, not in one of the terminal's block size: a line of up to a block,
+// its newline included, leaves in one write, a longer one as the block
+// fills. The line is piped in, as by printf ... | sudoku -e board.txt at a
+// console, and the terminal is read as the program writes, for it holds
+// far less than a block.
+struct EchoedLine {
+    const char *name;
+    std::size_t length; // without its newline
+    std::vector<long> writes; // the size of each write, in order
+};
+
+const long message_size = static_cast<long>(unknown(std::string(8, 'z')).size());
+const long prompt_size = static_cast<long>(prompt.size());
+const long whole_block = static_cast<long>(block);
+
+const EchoedLine echoed_lines[] = {
+    {"a_block_with_its_newline", block - 1, {prompt_size, whole_block, message_size, prompt_size}},
+    {"a_block_and_its_newline", block,
+        {prompt_size, whole_block, 1, message_size, prompt_size}},
+};
+
+class EchoAtATerminal : public Traced, public ::testing::WithParamInterface<EchoedLine> {};
+
+TEST_P(EchoAtATerminal, LeavesALineOfUpToABlockInOneWrite)
+{
+    const EchoedLine &test = GetParam();
+    const std::string line(test.length, 'z');
+    const std::string input = line + "\n";
+    Session session(under_strace(tracing("write", {}), sudoku(args_with(Echo::on))),
+        Input::pipe, dir.path(), {}, Output::terminal);
+    // Sent in pieces, with what came of each read in between, so that a
+    // program that writes as it reads cannot fill the terminal and stop.
+    const std::size_t piece = 4096;
+    std::string out;
+    for (std::size_t sent = 0; sent < input.size(); sent += piece) {
+        session.send(input.substr(sent, piece));
+        out += session.read_ready();
+    }
+    session.close_input();
+    out += session.read_rest();
+
+    EXPECT_PRED_FORMAT2(same_bytes, out, prompt + input + unknown(line.substr(0, 8)) + prompt);
+    EXPECT_EQ(session.wait(), exited(0));
+    std::vector<long> writes;
+    for (const std::string &call : calls_starting(trace(), "write(1,"))
+        writes.push_back(result_of(call));
+    EXPECT_EQ(writes, test.writes) << excerpt(trace());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EchoAtATerminal, ::testing::ValuesIn(echoed_lines), ParamName());
+
 // When the session ends before its input does, what it did not read of a
 // regular file is left for whoever reads standard input next: the file's
 // offset is set back to just after the last line read, whatever stdio's

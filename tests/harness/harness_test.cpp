@@ -49,18 +49,38 @@ TEST_P(Run, PassesOnlyTheStandardStreams)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Run, ::testing::Values(Input::file, Input::pipe), ParamName());
 
-class DrivenSession : public ::testing::TestWithParam<Input> {};
+// GoogleTest prints each case, and names its test, by the case's name,
+// from inside its templates, where clang-tidy does not see the use.
+using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
+
+struct Streamed {
+    const char *name;
+    Input in;
+    Output out;
+};
+
+// Where the output is the input's own terminal or socket, the test reads
+// it through a copy of its end, which the program must not hold too.
+const Streamed streamed[] = {
+    {"pipes", Input::pipe, Output::pipe},
+    {"terminal_input", Input::terminal, Output::pipe},
+    {"socket_input", Input::socket, Output::pipe},
+    {"terminal", Input::terminal, Output::same_as_input},
+    {"socket", Input::socket, Output::same_as_input},
+    {"pipe_to_terminal", Input::pipe, Output::terminal},
+};
+
+class DrivenSession : public ::testing::TestWithParam<Streamed> {};
 
 TEST_P(DrivenSession, PassesOnlyTheStandardStreams)
 {
     const ScratchDir dir;
-    Session session(list_descriptors, GetParam(), dir.path());
+    Session session(list_descriptors, GetParam().in, dir.path(), {}, GetParam().out);
     EXPECT_EQ(session.read_rest(), standard_streams_only);
     EXPECT_EQ(session.wait(), exited(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, DrivenSession,
-    ::testing::Values(Input::pipe, Input::terminal, Input::socket), ParamName());
+INSTANTIATE_TEST_SUITE_P(Streams, DrivenSession, ::testing::ValuesIn(streamed), ParamName());
 
 TEST(Harness, RefusesAKindOfInputItCannotGive)
 {
@@ -233,8 +253,6 @@ constexpr std::array<const char *, 2> names_of(Ends /*how*/)
 {
     return {"by_itself", "at_its_limit"};
 }
-
-using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls): for GoogleTest's printer
 
 class LeavesAChild : public ::testing::TestWithParam<Ends> {};
 

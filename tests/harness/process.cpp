@@ -309,7 +309,8 @@ Outcome run_with(const Command &command, Streams streams, const std::string &dir
 
 Session::Session(
     const Command &command, Input how, const std::string &dir, Bounds bounds, Output output_to)
-    : kind(how)
+    : kind(how), output_a_terminal(output_to == Output::terminal ||
+                     (how == Input::terminal && output_to == Output::same_as_input))
 {
     if (how == Input::file) {
         throw std::invalid_argument(
@@ -337,6 +338,11 @@ Session::Session(
     Descriptor out;
     if (output_to == Output::same_as_input) {
         output = copy_of(input);
+    } else if (output_to == Output::terminal) {
+        Terminal terminal = make_terminal();
+        write_as_written(terminal);
+        output = std::move(terminal.user);
+        out = std::move(terminal.device);
     } else {
         Pipe reading = make_pipe();
         output = std::move(reading.read_end);
@@ -440,7 +446,7 @@ bool Session::read_some(std::string &seen, const std::string &awaited)
     const ssize_t got = read(output.get(), chunk, sizeof chunk);
     // A terminal's user side fails with EIO once the program's side is
     // closed: its output has ended.
-    if (got == -1 && errno == EIO && kind == Input::terminal)
+    if (got == -1 && errno == EIO && output_a_terminal)
         return false;
     if (got == -1 && errno == EAGAIN)
         return true;

@@ -34,12 +34,14 @@ constexpr std::array<const char *, 4> names_of(Input /*how*/)
 }
 
 // What a Session's program writes its standard output to: a pipe of its
-// own, or the terminal or socket that is its standard input, as at a
-// console or for a program started by inetd.
-enum class Output { pipe, same_as_input };
+// own; the terminal or socket that is its standard input, as at a console
+// or for a program started by inetd; or a terminal of its own, as for
+// input piped in at a console.
+enum class Output { pipe, same_as_input, terminal };
 
 // A program started by any helper here gets only the three standard
-// streams, every signal at its default and none blocked, and its bounds:
+// streams, every signal at its default but SIGPIPE, which Streams may have
+// ignored, none blocked, and its bounds:
 // - Everything the test does with it, from its start (feeding its input,
 //   reading its output, waiting for it), counts against one time limit,
 //   after which it is killed by SIGKILL with its process group.
@@ -162,10 +164,11 @@ private:
     long peak = 0;
 };
 
-// Writes bytes to fd, a pipe or socket to child's standard input, as fast
-// as child reads them, and stops early when child quits: EPIPE, or its
-// end, is for the test to judge. A child that stops reading is killed at
-// its time limit.
+// Writes bytes to fd, the test's end of child's standard input (a pipe, a
+// socket or a terminal), as fast as child reads them, and stops early when
+// child quits: EPIPE, or its end, is for the test to judge. A child that
+// stops reading is killed at its time limit. fd is left in non-blocking
+// mode.
 void feed(Child &child, int fd, const std::string &bytes);
 
 // Runs command in folder dir, its standard input a regular file or a pipe
@@ -182,7 +185,9 @@ Outcome run_with(
 // A program driven line by line, as a front end would drive it, through a
 // pipe, a terminal or a socket (and nothing else). A terminal neither
 // echoes what is sent nor turns the newlines written into CR LF, so that
-// what is read from it is exactly what the program wrote.
+// what is read from it is exactly what the program wrote. Its output is
+// read as it comes, so that a program may write more than a pipe or a
+// terminal holds.
 class Session {
 public:
     Session(const Command &command, Input how, const std::string &dir, Bounds bounds = {},
@@ -213,13 +218,14 @@ private:
     bool read_some(std::string &seen, const std::string &awaited);
 
     Input kind;
+    bool output_a_terminal;
     Descriptor input;
     Descriptor output;
     Descriptor error;
+    std::size_t bytes_read = 0;
     // Last, so that it goes first: the program is killed before the streams
     // it holds are closed on the test's side.
     std::optional<Child> child;
-    std::size_t bytes_read = 0;
 };
 
 } // namespace sudoku_test
