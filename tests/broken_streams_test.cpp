@@ -91,6 +91,8 @@ const OutputCase output_cases[] = {
     // error too.
     {"output_pipe_without_reader", board_only, Source::file, Sink::pipe_without_reader, false,
         "x\nq\n", "", killed_by(SIGPIPE)},
+    {"output_full_nonblocking_pipe", board_only, Source::file, Sink::full_nonblocking_pipe, false,
+        "x\nq\n", cannot_write_output, exited(1)},
     {"output_full_and_error_pipe_without_reader", board_only, Source::file, Sink::full_device,
         false, "x\nq\n", "", killed_by(SIGPIPE), true},
 
@@ -153,6 +155,22 @@ TEST_P(PastAFileSizeLimit, EndsBySignal)
 INSTANTIATE_TEST_SUITE_P(
     Streams, PastAFileSizeLimit, ::testing::Values(Stream::output, Stream::error), ParamName());
 
+// Standard output appended to the file that is standard input hands the
+// program its own output to read: past the first block of it, the input
+// never ends, and only the file-size limit ends the run.
+TEST_F(StreamTest, OutputAppendedToItsInputFileNeverEnds)
+{
+    const Bounds bounds{run_limit, std::size_t{1} << 20};
+    const int in = input_file(lines(unknown_command, 2 * block / (unknown_command.size() + 1)));
+    const int out = open_in_dir("input", O_WRONLY | O_APPEND | O_CLOEXEC);
+    try {
+        run_with(sudoku(args_with(Echo::on)), {in, out, false}, dir.path(), bounds);
+        ADD_FAILURE() << "the program reached the end of its input";
+    } catch (const RunFailure &failure) {
+        EXPECT_STREQ(failure.what(), "the program wrote more than 1 MiB to a file, and was killed");
+    }
+}
+
 // Input may never end (yes help | sudoku board.txt > /dev/full): once a
 // write is lost, not one byte more is read, and what the program did not
 // take is left for whoever reads standard input next. From a pipe the
@@ -169,16 +187,23 @@ class LostOutput : public StreamTest,
 TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 {
     const auto [source, sink] = GetParam();
-    const std::string line = "help\n";
-    const std::string input = lines("help", 4 * block / line.size());
+    const std::string line = unknown_command + "\n";
+    const std::size_t count = 4 * block / line.size();
+    const std::string input = lines(unknown_command, count);
+    const std::string per_line = unknown(unknown_command) + prompt;
+    std::string transcript = prompt;
+    for (std::size_t made = 0; made < count; ++made)
+        transcript += per_line;
+    ASSERT_PRED_FORMAT2(same_bytes, run(sudoku(board_only), input, Input::file, dir.path()).out,
+        transcript)
+        << "a healthy session does not write what this test expects";
     const int in = open_source(source, input);
     const Streams streams{in, open_sink(sink), true};
 
     const Outcome outcome = run_with(sudoku(board_only), streams, dir.path());
 
-    const std::size_t per_line = (unknown("help") + prompt).size();
     const std::size_t lines_read =
-        source == Source::file ? (block - prompt.size()) / per_line + 1 : 0;
+        source == Source::file ? (block - prompt.size()) / per_line.size() + 1 : 0;
     ASSERT_LT(lines_read * line.size(), block) << "the lines read lie past the first block";
     EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), input.substr(lines_read * line.size()));
     EXPECT_EQ(outcome.err, cannot_write_output);
@@ -189,6 +214,26 @@ INSTANTIATE_TEST_SUITE_P(Sinks, LostOutput,
     ::testing::Combine(::testing::Values(Source::file, Source::pipe),
         ::testing::Values(Sink::full_device, Sink::closed, Sink::pipe_without_reader)),
     ParamName());
+
+// A session ended by a signal cannot set the offset of a file on standard
+// input back to its last line: the next reader starts where the last block
+// read ended. Killed by SIGPIPE at its first write, which a block of
+// output makes, the program has read one block of input.
+TEST_F(StreamTest, SessionEndedBySignalLeavesTheInputAtTheBlockRead)
+{
+    const std::string line = unknown_command + "\n";
+    const std::string input = lines(unknown_command, 4 * block / line.size());
+    const std::size_t per_line = (unknown(unknown_command) + prompt).size();
+    ASSERT_LT((block / per_line + 1) * line.size(), block)
+        << "the first block of output is written past the first block of input";
+    const int in = input_file(input);
+
+    const Outcome outcome =
+        run_with(sudoku(board_only), {in, open_sink(Sink::pipe_without_reader), false}, dir.path());
+
+    EXPECT_EQ(outcome.ending, killed_by(SIGPIPE));
+    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), input.substr(block));
+}
 
 } // namespace
 } // namespace sudoku_test

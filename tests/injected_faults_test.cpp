@@ -212,18 +212,19 @@ struct LostWrite {
     std::string input;
 };
 
-// Enough help lines for a dozen blocks of output, echoed or not.
-const std::string help_lines = lines("help", 12 * block / (unknown("help") + prompt).size());
+// Enough unknown commands for a dozen blocks of output, echoed or not.
+const std::string unknown_lines =
+    lines(unknown_command, 12 * block / (unknown(unknown_command) + prompt).size());
 
 const LostWrite lost_writes[] = {
     // A lost message must stop the next prompt, a lost prompt the next read.
-    {"in_a_message", Echo::off, 5, Part::message, help_lines},
-    {"in_a_prompt", Echo::off, 2, Part::prompt, help_lines},
-    {"in_a_message_echo_on", Echo::on, 2, Part::message, help_lines},
-    {"in_a_prompt_echo_on", Echo::on, 9, Part::prompt, help_lines},
+    {"in_a_message", Echo::off, 5, Part::message, unknown_lines},
+    {"in_a_prompt", Echo::off, 2, Part::prompt, unknown_lines},
+    {"in_a_message_echo_on", Echo::on, 2, Part::message, unknown_lines},
+    {"in_a_prompt_echo_on", Echo::on, 9, Part::prompt, unknown_lines},
     // A lost echo must stop the line.
     {"in_an_echoed_line", Echo::on, 2, Part::echo,
-        std::string(3 * block, 'z') + "\n" + lines("help", 1000)},
+        std::string(3 * block, 'z') + "\n" + lines(unknown_command, 1000)},
 };
 
 class LostWrites : public Traced, public ::testing::WithParamInterface<LostWrite> {};
@@ -300,7 +301,7 @@ class StdbufLostWrites : public Traced, public ::testing::WithParamInterface<Std
 TEST_P(StdbufLostWrites, EndOutputAndInputThere)
 {
     const StdbufLoss &test = GetParam();
-    const std::string input = "xyzdef\nhelp\n";
+    const std::string input = "xyzdef\n" + unknown_command + "\n";
     const Command program = under_stdbuf(test.stdbuf, sudoku(test.args));
     const Outcome healthy = run(program, input, Input::file, dir.path());
     ASSERT_EQ(healthy.err, "");
@@ -354,8 +355,10 @@ struct AllocationFault {
     int when; // the write that fails
 };
 
-// The board file's stream takes the first malloc, a terminal's standard
-// output buffer the second.
+// The board file's stream takes the first malloc, and nothing after it
+// takes one: standard output's buffer is the program's own, at a terminal
+// too. Allocations failing from the second or third on stand for any that
+// a later change might make.
 const AllocationFault allocation_faults[] = {
     {"from_second_malloc_second_write", 2, 2},
     {"from_second_malloc_third_write", 2, 3},
@@ -369,7 +372,9 @@ class FailingMalloc : public Traced, public ::testing::WithParamInterface<Alloca
 // a failed allocation would leave a terminal's input line buffered, and
 // glibc would write out standard output inside each read, where no
 // result is looked at: at a terminal, with allocations failing and one
-// write failing, nothing is read or written after that write.
+// write failing, nothing is read or written after that write. Failing from
+// the first, the board file cannot be opened, and the program says it
+// cannot read it.
 TEST_P(FailingMalloc, AtATerminalNothingIsReadOrWrittenAfterALostWrite)
 {
     if (SUDOKU_SANITIZED)
@@ -385,7 +390,7 @@ TEST_P(FailingMalloc, AtATerminalNothingIsReadOrWrittenAfterALostWrite)
         ASSERT_EQ(dir.read("output"), out) << "with every malloc failing from the " << from;
     }
     const HeldTerminal at = terminal();
-    const std::string typed = "help\nxyz\np\nq\n";
+    const std::string typed = unknown_command + "\nxyz\np\nq\n";
     ASSERT_EQ(write(at.user, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
 
     const Outcome outcome = run_traced(

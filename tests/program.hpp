@@ -42,6 +42,15 @@ inline std::string unknown(const std::string &line)
     return "Unknown command " + line + "\n";
 }
 
+// The letters that name a command; a line that starts with any other byte
+// is an unknown command.
+inline const std::string command_letters = "paeq";
+
+// The line that stands for an unknown command wherever a test needs many
+// of them. A test asserts that it starts with no command letter, so that a
+// new command that would take it over fails there, and says so.
+inline const std::string unknown_command = "help";
+
 inline std::string usage(const std::string &prog)
 {
     return "Usage: " + prog +

@@ -1,5 +1,6 @@
 #include "streams.hpp"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
@@ -99,6 +100,18 @@ int StreamTest::open_sink(Sink sink)
         return keep(Descriptor(open("/dev/null", O_WRONLY | O_CLOEXEC)));
     case Sink::terminal:
         return terminal().device;
+    case Sink::full_nonblocking_pipe: {
+        Pipe pipe = make_pipe();
+        if (fcntl(pipe.write_end.get(), F_SETFL, O_NONBLOCK) == -1)
+            throw std::runtime_error("cannot make a pipe non-blocking");
+        const std::string chunk(4096, 'y');
+        while (write(pipe.write_end.get(), chunk.data(), chunk.size()) > 0) {
+        }
+        if (errno != EAGAIN)
+            throw std::runtime_error("cannot fill the pipe");
+        keep(std::move(pipe.read_end));
+        return keep(std::move(pipe.write_end));
+    }
     }
     throw std::invalid_argument("no such sink");
 }

@@ -34,13 +34,23 @@ constexpr std::array<const char *, 7> names_of(Source /*source*/)
 }
 
 // What standard output is. A pipe holds all that a case writes to it, for
-// the test to read once the run is over; a terminal is read by no one.
-enum class Sink { file, closed, full_device, pipe_without_reader, pipe, null_device, terminal };
+// the test to read once the run is over; a terminal is read by no one; a
+// full pipe in non-blocking mode fails every write with EAGAIN.
+enum class Sink {
+    file,
+    closed,
+    full_device,
+    pipe_without_reader,
+    pipe,
+    null_device,
+    terminal,
+    full_nonblocking_pipe
+};
 
-constexpr std::array<const char *, 7> names_of(Sink /*sink*/)
+constexpr std::array<const char *, 8> names_of(Sink /*sink*/)
 {
-    return {
-        "file", "closed", "full_device", "pipe_without_reader", "pipe", "null_device", "terminal"};
+    return {"file", "closed", "full_device", "pipe_without_reader", "pipe", "null_device",
+        "terminal", "full_nonblocking_pipe"};
 }
 
 // A folder with the board file, and the streams opened for one run, closed

@@ -113,16 +113,34 @@ TEST_P(Opens, TheBoardFileOnceOrNothing)
 INSTANTIATE_TEST_SUITE_P(CommandLines, Opens, ::testing::ValuesIn(command_lines), ParamName());
 
 // Every read of standard input asks for a block, from a file and through a
-// pipe alike; through a pipe a read takes what the pipe holds, up to that.
-class Reads : public Traced, public ::testing::WithParamInterface<Source> {};
+// pipe alike, whatever stdbuf -i asks for: standard input's buffer is the
+// program's own. Through a pipe a read takes what the pipe holds, up to
+// that.
+struct Reading {
+    const char *name;
+    Source source;
+    std::vector<std::string> stdbuf; // stdbuf's options, if any
+};
+
+const Reading readings[] = {
+    {"file", Source::file, {}},
+    {"pipe", Source::pipe, {}},
+    {"file_unbuffered_by_stdbuf", Source::file, {"-i0"}},
+    {"pipe_sized_by_stdbuf", Source::pipe, {"-i1000"}},
+};
+
+class Reads : public Traced, public ::testing::WithParamInterface<Reading> {};
 
 TEST_P(Reads, AskForABlock)
 {
+    const Reading &test = GetParam();
     // Lines long enough that three blocks of them make few commands.
     const std::string input = lines(std::string(999, 'z'), 3 * block / 1000 + 1);
-    const Streams streams{open_source(GetParam(), input), output_file(), false};
+    const Streams streams{open_source(test.source, input), output_file(), false};
+    const Command program =
+        test.stdbuf.empty() ? sudoku(board_only) : under_stdbuf(test.stdbuf, sudoku(board_only));
 
-    const Outcome outcome = run_traced(tracing("read", {}), sudoku(board_only), streams);
+    const Outcome outcome = run_traced(tracing("read", {}), program, streams);
 
     const std::vector<std::string> reads = calls_starting(trace(), "read(0,");
     ASSERT_GE(reads.size(), 4U) << "too few reads to judge: the input is three blocks long\n"
@@ -132,8 +150,7 @@ TEST_P(Reads, AskForABlock)
     EXPECT_EQ(outcome.ending, exited(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, Reads, ::testing::Values(Source::file, Source::pipe), ParamName());
+INSTANTIATE_TEST_SUITE_P(Sources, Reads, ::testing::ValuesIn(readings), ParamName());
 
 // A session's lines, with commands of each kind, and what it writes.
 struct Transcript {
