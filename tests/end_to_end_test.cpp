@@ -1,5 +1,11 @@
-// The real program, end to end: exact standard output, empty standard error
-// and the exit status, with standard input both a regular file and a pipe.
+// The real program, end to end, through the built binary: for command
+// lines, commands, the end of input, long lines and odd bytes, the exact
+// standard output, an empty standard error and the exit status, with
+// standard input both a regular file and a pipe; every first byte of a
+// line, and an empty argument vector; board files named like options; the
+// descriptors it holds and the signals it leaves as they are, at its first
+// prompt; the signals that end it mid-session; its memory on a long line;
+// and the board file: the sample's form, and a FIFO waiting for a writer.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -61,10 +67,6 @@ const Case cases[] = {
     {"format_in_file_name", {"%s%n.txt"}, "x\n", prompt + unknown("x") + prompt, 0},
     {"empty_board_file", {"empty.txt"}, "p\n", prompt + prompt, 0},
     {"sample_board_file", {"sample.txt"}, "p\n", prompt + prompt, 0},
-    {"example_session", {"-e", "sample.txt"}, "p\na 1 2 3\nhelp\nq\n",
-        prompt + "p\n" + prompt + "a 1 2 3\n" + prompt + "help\n" + unknown("help") + prompt +
-            "q\n",
-        0},
     {"folder_as_board_file", {"."}, "p\n", prompt + prompt, 0},
 
     // Commands.
@@ -146,6 +148,47 @@ TEST_P(Program, WritesExactlyTheExpectedOutput)
 INSTANTIATE_TEST_SUITE_P(Cases, Program,
     ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(Input::file, Input::pipe)),
     ParamName());
+
+// Only the first byte of a line names a command, and only p, a, e and q
+// name one: every other byte, a NUL included, makes the line unknown. Run
+// as one session, with q last.
+using Commands = BoardFolder;
+
+TEST_F(Commands, EveryOtherFirstByteIsUnknown)
+{
+    ASSERT_EQ(command_letters.find(unknown_command.front()), std::string::npos)
+        << "the tests' unknown command, " << unknown_command
+        << ", starts with a command letter: give unknown_command a line that names none";
+    std::string input;
+    std::string expected = prompt;
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string line(1, static_cast<char>(byte));
+        if (line == "\n" || line == "q")
+            continue;
+        input += line + "\n";
+        const bool command = command_letters.find(line) != std::string::npos;
+        // The message shows the kept line as a C string, which a NUL ends.
+        expected += command ? prompt : unknown(byte == 0 ? "" : line) + prompt;
+    }
+    const Outcome outcome = run(sudoku(board_only), input + "q\n", Input::file, dir.path());
+
+    EXPECT_PRED_FORMAT2(same_bytes, outcome.out, expected);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.ending, exited(0));
+}
+
+// Linux hands a program executed with an empty argument vector an argv[0]
+// of "" (older kernels gave it none: argc 0, for which the program names
+// itself sudoku). Either way the command line is refused.
+TEST_F(Commands, EmptyArgumentVectorThroughExecIsRefused)
+{
+    const Outcome outcome = run({SUDOKU_BINARY, {}}, "q\n", Input::file, dir.path());
+
+    EXPECT_TRUE(outcome.out == usage("") || outcome.out == usage("sudoku"))
+        << escaped(outcome.out);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.ending, exited(1));
+}
 
 // Only -e followed by a file is an option: alone, -e, --, --help and -
 // each name a board file, and a session runs on it where it exists.

@@ -1,7 +1,7 @@
 // A front end that talks to the program waits for each prompt before it
 // sends the next line; the prompt must reach it without the program's
 // output being closed or filled up. So must a user at a terminal, where
-// the prompt ends no line.
+// the prompt ends no line, and whose end of input is Ctrl-D.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +63,23 @@ TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, FrontEnd, ::testing::ValuesIn(lines_to_the_program), ParamName());
+
+// At a terminal the end-of-file character (Ctrl-D) hands over what is
+// typed without a newline, and at the start of a line it ends the input:
+// x, Ctrl-D, Ctrl-D runs x, and the session ends there, as at the end of a
+// file, without waiting for a third Ctrl-D.
+using AtATerminal = BoardFolder;
+
+TEST_F(AtATerminal, LastLineWithoutNewlineRunsAndEndsTheSession)
+{
+    Session session(sudoku(board_only), Input::terminal, dir.path(), {}, Output::same_as_input);
+
+    EXPECT_EQ(session.read_until(prompt), prompt);
+    session.send("x\x04\x04");
+    EXPECT_EQ(session.read_until(prompt), unknown("x") + prompt);
+    EXPECT_EQ(session.wait(), exited(0));
+    EXPECT_EQ(session.errors(), "");
+}
 
 } // namespace
 } // namespace sudoku_test

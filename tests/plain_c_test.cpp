@@ -1,0 +1,64 @@
+// bench/plain.c is what the benchmark measures the program against, so it
+// must do the program's work: on a session of every kind of command, with
+// echo on and off, and on a refused start, it writes what the program
+// writes and ends as the program ends.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "program.hpp"
+
+namespace sudoku_test {
+namespace {
+
+// GoogleTest prints each case, and names its test, by the case's name,
+// from inside its templates, where clang-tidy does not see the use.
+using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
+
+struct Run {
+    const char *name;
+    std::vector<std::string> args; // after argv[0], which is "./sudoku"
+    std::string input;
+};
+
+// Commands of every kind: print, a placement and an erasure, long and
+// short, an unknown command, an empty line, a long line, a NUL, a carriage
+// return, and a quit with input after it.
+const std::string every_kind = "p\na 1 2 3\ne 1 2\na\ne\n" + unknown_command + "\n\n" +
+    std::string(12, 'z') + "\n" + std::string("x\0y\n", 4) + "p\r\nq 1 2\nx\n";
+
+const Run runs[] = {
+    {"commands", board_only, every_kind},
+    {"commands_echoed", args_with(Echo::on), every_kind},
+    {"last_line_without_newline_echoed", args_with(Echo::on), "p\nxy"},
+    {"empty_input", board_only, ""},
+    {"no_arguments", {}, "q\n"},
+    {"echo_after_file", {"board.txt", "-e"}, "q\n"},
+    {"missing_board_file", {"missing.txt"}, "q\n"},
+};
+
+class PlainC : public BoardFolder, public ::testing::WithParamInterface<std::tuple<Run, Input>> {};
+
+TEST_P(PlainC, WritesWhatTheProgramWrites)
+{
+    const auto &[test, how] = GetParam();
+    Command plain{PLAIN_C, {"./sudoku"}};
+    plain.argv.insert(plain.argv.end(), test.args.begin(), test.args.end());
+
+    const Outcome program = run(sudoku(test.args), test.input, how, dir.path());
+    const Outcome plain_c = run(plain, test.input, how, dir.path());
+
+    ASSERT_NE(program.out, "") << "the program wrote nothing to compare with";
+    EXPECT_PRED_FORMAT2(same_bytes, plain_c.out, program.out);
+    EXPECT_EQ(plain_c.err, program.err);
+    EXPECT_EQ(plain_c.ending, program.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PlainC,
+    ::testing::Combine(::testing::ValuesIn(runs), ::testing::Values(Input::file, Input::pipe)),
+    ParamName());
+
+} // namespace
+} // namespace sudoku_test
