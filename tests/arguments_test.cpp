@@ -1,6 +1,7 @@
 // An empty argument vector cannot be made through exec on Linux, which puts
 // an empty program name in its place, so parse_args is called directly, in
-// a child that GoogleTest forks and watches.
+// a child that GoogleTest forks and watches: a death test, named so that
+// GoogleTest runs it before the threads other tests may start.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,7 +12,7 @@
 namespace sudoku_test {
 namespace {
 
-TEST(ParseArgs, EmptyArgumentVectorNamesTheProgramSudoku)
+TEST(ParseArgsDeathTest, EmptyArgumentVectorNamesTheProgramSudoku)
 {
     // The child's standard output joins its standard error, which is what
     // GoogleTest matches.

@@ -18,10 +18,6 @@
 namespace sudoku_test {
 namespace {
 
-// GoogleTest prints each case, and names its test, by the case's name,
-// from inside its templates, where clang-tidy does not see the use.
-using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
-
 // The standard stream that a case is about.
 enum class Stream { output, error };
 
@@ -194,8 +190,8 @@ TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
     std::string transcript = prompt;
     for (std::size_t made = 0; made < count; ++made)
         transcript += per_line;
-    ASSERT_PRED_FORMAT2(same_bytes, run(sudoku(board_only), input, Input::file, dir.path()).out,
-        transcript)
+    ASSERT_PRED_FORMAT2(
+        same_bytes, run(sudoku(board_only), input, Input::file, dir.path()).out, transcript)
         << "a healthy session does not write what this test expects";
     const int in = open_source(source, input);
     const Streams streams{in, open_sink(sink), true};

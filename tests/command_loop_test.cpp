@@ -10,12 +10,8 @@
 namespace sudoku_test {
 namespace {
 
-// GoogleTest prints each case, and names its test, by the case's name,
-// from inside its templates, where clang-tidy does not see the use.
-using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
-
-const std::string start =
-    "[init_puzzle]\n[configure: " + board + "]\n[print_puzzle: board file closed]\n" + prompt;
+const std::string start = "[init_puzzle]\n[configure: board file open: " + board +
+    "]\n[print_puzzle: board file closed]\n" + prompt;
 
 struct Case {
     const char *name;

@@ -29,10 +29,6 @@
 namespace sudoku_test {
 namespace {
 
-// GoogleTest prints each case, and names its test, by the case's name,
-// from inside its templates, where clang-tidy does not see the use.
-using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
-
 const std::string usage_text = usage("./sudoku");
 
 struct Case {
@@ -184,8 +180,7 @@ TEST_F(Commands, EmptyArgumentVectorThroughExecIsRefused)
 {
     const Outcome outcome = run({SUDOKU_BINARY, {}}, "q\n", Input::file, dir.path());
 
-    EXPECT_TRUE(outcome.out == usage("") || outcome.out == usage("sudoku"))
-        << escaped(outcome.out);
+    EXPECT_TRUE(outcome.out == usage("") || outcome.out == usage("sudoku")) << escaped(outcome.out);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.ending, exited(1));
 }
@@ -296,6 +291,17 @@ std::uint64_t bit_of(int signal)
     return std::uint64_t{1} << (signal - 1);
 }
 
+// The signals of a set by name, "SIGINT SIGQUIT", or "" for none.
+std::string names_in(std::uint64_t set)
+{
+    std::string names;
+    for (int number = 1; number <= 64; ++number) {
+        if ((set & bit_of(number)) != 0)
+            names += (names.empty() ? "" : " ") + signal_name(number);
+    }
+    return names;
+}
+
 // A sanitizer's runtime catches the signals of a crash, to report it.
 const std::uint64_t caught_by_the_sanitizer =
     SUDOKU_SANITIZED ? bit_of(SIGSEGV) | bit_of(SIGBUS) | bit_of(SIGFPE) : 0;
@@ -313,10 +319,8 @@ TEST_F(Signals, NoneIgnoredCaughtOrBlockedAtTheFirstPrompt)
 
     ASSERT_EQ(session->read_until(prompt), prompt);
     const std::string status = read_file("/proc/" + std::to_string(session->pid()) + "/status");
-    for (const char *field : {"SigIgn", "SigCgt", "SigBlk"}) {
-        EXPECT_EQ(signal_set(status, field) & ~caught_by_the_sanitizer, 0U) << field << " in\n"
-                                                                            << status;
-    }
+    for (const char *field : {"SigIgn", "SigCgt", "SigBlk"})
+        EXPECT_EQ(names_in(signal_set(status, field) & ~caught_by_the_sanitizer), "") << field;
     session->close_input();
     EXPECT_EQ(session->read_rest(), "");
     EXPECT_EQ(session->wait(), exited(0));

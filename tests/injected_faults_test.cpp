@@ -2,6 +2,7 @@
 // of standard input and writes of standard output. A failure must be
 // reported where it can be seen, with status 1, instead of losing the
 // transcript, running half a line, or reading on for output that is lost.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,10 +16,6 @@
 
 namespace sudoku_test {
 namespace {
-
-// GoogleTest prints each case, and names its test, by the case's name,
-// from inside its templates, where clang-tidy does not see the use.
-using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
 
 const std::string cut_line = "zzzzzzzz"; // what is kept of a line of z
 
@@ -261,6 +258,23 @@ TEST_P(LostWrites, EndOutputAndInputThere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LostWrites, ::testing::ValuesIn(lost_writes), ParamName());
+
+// The judge of a lost write judges what it is handed: a read or write
+// after the failed call, a wrong report or a wrong status each fails it.
+TEST(ExpectEndedAtLostWrite, FailsARunThatWentOnOrReportedWrongly)
+{
+    const std::string failed =
+        "write(1, \"command: \", 9) = -1 EIO (Input/output error) (INJECTED)\n";
+    const std::string went_on = failed + "write(1, \"command: \", 9) = 9\n";
+    const Outcome ended{"", cannot_write_output, exited(1)};
+    const Outcome unreported{"", "", exited(1)};
+    const Outcome succeeded{"", cannot_write_output, exited(0)};
+
+    expect_ended_at_lost_write(failed, ended);
+    EXPECT_NONFATAL_FAILURE(expect_ended_at_lost_write(went_on, ended), "the program went on");
+    EXPECT_NONFATAL_FAILURE(expect_ended_at_lost_write(failed, unreported), "outcome.err");
+    EXPECT_NONFATAL_FAILURE(expect_ended_at_lost_write(failed, succeeded), "exited with 0");
+}
 
 // A user's stdbuf sets the buffering of standard output, and each line, or
 // each printf, is then a write of its own: of the session's prompts and

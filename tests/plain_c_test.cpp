@@ -13,10 +13,6 @@
 namespace sudoku_test {
 namespace {
 
-// GoogleTest prints each case, and names its test, by the case's name,
-// from inside its templates, where clang-tidy does not see the use.
-using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
-
 struct Run {
     const char *name;
     std::vector<std::string> args; // after argv[0], which is "./sudoku"

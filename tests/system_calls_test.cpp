@@ -15,10 +15,6 @@
 namespace sudoku_test {
 namespace {
 
-// GoogleTest prints each case, and names its test, by the case's name,
-// from inside its templates, where clang-tidy does not see the use.
-using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
-
 // Input that can seek never keeps the program waiting, whether or not it
 // is a regular file, so the prompt is not flushed before the first read:
 // a directory fails that read, and the prompt leaves with the read message
@@ -283,8 +279,7 @@ const long whole_block = static_cast<long>(block);
 
 const EchoedLine echoed_lines[] = {
     {"a_block_with_its_newline", block - 1, {prompt_size, whole_block, message_size, prompt_size}},
-    {"a_block_and_its_newline", block,
-        {prompt_size, whole_block, 1, message_size, prompt_size}},
+    {"a_block_and_its_newline", block, {prompt_size, whole_block, 1, message_size, prompt_size}},
 };
 
 class EchoAtATerminal : public Traced, public ::testing::WithParamInterface<EchoedLine> {};
@@ -294,8 +289,8 @@ TEST_P(EchoAtATerminal, LeavesALineOfUpToABlockInOneWrite)
     const EchoedLine &test = GetParam();
     const std::string line(test.length, 'z');
     const std::string input = line + "\n";
-    Session session(under_strace(tracing("write", {}), sudoku(args_with(Echo::on))),
-        Input::pipe, dir.path(), {}, Output::terminal);
+    Session session(under_strace(tracing("write", {}), sudoku(args_with(Echo::on))), Input::pipe,
+        dir.path(), {}, Output::terminal);
     // Sent in pieces, with what came of each read in between, so that a
     // program that writes as it reads cannot fill the terminal and stop.
     const std::size_t piece = 4096;

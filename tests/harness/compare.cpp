@@ -89,7 +89,7 @@ std::string escaped(const std::string &bytes)
             text += c;
         } else if (byte < 0x20 || byte >= 0x7f) {
             char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            std::snprintf(code, sizeof code, "\\%03o", static_cast<unsigned int>(byte));
             text += code;
         } else {
             text += c;

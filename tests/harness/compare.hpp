@@ -22,7 +22,9 @@ namespace sudoku_test {
 // and how much of it was left out.
 std::string excerpt(const std::string &text);
 
-// bytes as a C string literal would write them, quotes included.
+// bytes as a C string literal would write them, quotes included: a byte
+// with no escape of its own as three octal digits, which, unlike a hex
+// escape, never runs on into the character after it.
 std::string escaped(const std::string &bytes);
 
 } // namespace sudoku_test

@@ -95,7 +95,8 @@ int await(pollfd *fds, nfds_t count, int timeout_ms);
 bool readable_within(int fd, int timeout_ms);
 
 // A descriptor (a pidfd) that becomes readable once process pid has ended,
-// or none when there is no such process. It closes on exec.
+// or none when it cannot be had: when there is no such process, or no
+// descriptor is left (EMFILE). It closes on exec.
 Descriptor end_of(pid_t pid);
 
 // Sends signal number to the process that process (a pidfd from end_of)

@@ -5,15 +5,20 @@
 // test's memory bounded, and neither it nor anything it started may
 // outlive the run or the test process; strace must be able to trace here,
 // or every traced test fails; and the helpers that judge a trace or
-// compare outputs must judge what they are given, briefly. Nothing here
-// races two clocks: each test waits for the event it needs, so that it
-// holds on a machine busy with other work.
+// compare outputs must judge what they are given, briefly; an ending
+// equals another only in status and signal alike; scratch files go where
+// CTest says and leave nothing behind; and the test process runs its tests
+// though it was started without a standard stream. Nothing here races two
+// clocks: each test waits for the event it needs, so that it holds on a
+// machine busy with other work.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -48,10 +53,6 @@ TEST_P(Run, PassesOnlyTheStandardStreams)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Run, ::testing::Values(Input::file, Input::pipe), ParamName());
-
-// GoogleTest prints each case, and names its test, by the case's name,
-// from inside its templates, where clang-tidy does not see the use.
-using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
 
 struct Streamed {
     const char *name;
@@ -336,6 +337,85 @@ TEST_P(KilledTestProcess, LeavesNoProgramRunning)
 INSTANTIATE_TEST_SUITE_P(Programs, KilledTestProcess,
     ::testing::Values(Started::directly, Started::under_strace), ParamName());
 
+// CTest gives every test a scratch folder in the build, so that what a
+// killed test leaves goes with the build, not into /tmp.
+TEST(Scratch, IsUnderTheFolderCTestGives)
+{
+    const char *tmpdir = std::getenv("TMPDIR");
+    ASSERT_NE(tmpdir, nullptr) << "TMPDIR is not set: run the tests through ctest, which sets it";
+    EXPECT_EQ(std::string(tmpdir), SCRATCH_FOLDER);
+}
+
+// TMPDIR set for the life of this object, as it was before afterwards.
+class TmpdirSetTo {
+public:
+    explicit TmpdirSetTo(const std::string &path)
+    {
+        const char *set = std::getenv("TMPDIR");
+        if (set != nullptr)
+            saved = set;
+        setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~TmpdirSetTo()
+    {
+        if (saved.empty()) {
+            unsetenv("TMPDIR");
+        } else {
+            setenv("TMPDIR", saved.c_str(), 1);
+        }
+    }
+    TmpdirSetTo(const TmpdirSetTo &) = delete;
+    TmpdirSetTo &operator=(const TmpdirSetTo &) = delete;
+
+private:
+    std::string saved;
+};
+
+bool is_empty(const std::string &folder)
+{
+    return std::filesystem::is_empty(folder);
+}
+
+// Scratch folders go under TMPDIR while they live, and nothing of them, of
+// scratch files or of the runs and sessions that use both is left there
+// once they are gone.
+TEST(Scratch, GoesUnderTmpdirAndLeavesNothingBehind)
+{
+    const ScratchDir outer;
+    const std::string base = outer.path() + "/tmp";
+    const TmpdirSetTo tmpdir(base);
+    {
+        const ScratchDir dir;
+        dir.write("board.txt", "123456789\n");
+        EXPECT_EQ(dir.path().rfind(base + "/", 0), 0U) << dir.path() << " is not under " << base;
+        EXPECT_FALSE(is_empty(base)) << "the scratch folder is not in TMPDIR";
+        const Descriptor file = scratch_file();
+        write_all(file.get(), "unnamed");
+        EXPECT_EQ(run(list_descriptors, "x\n", Input::file, dir.path()).out, standard_streams_only);
+        Session session(list_descriptors, Input::terminal, dir.path(), {}, Output::same_as_input);
+        EXPECT_EQ(session.read_rest(), standard_streams_only);
+        EXPECT_EQ(session.wait(), exited(0));
+    }
+    EXPECT_TRUE(is_empty(base)) << "left behind in " << base;
+}
+
+// A test process started without a standard stream (sudoku_tests 0<&-)
+// runs its tests all the same: the stream is held by /dev/null, and no
+// descriptor the harness opens takes its place.
+TEST(TestProcess, RunsItsTestsWithoutStandardInput)
+{
+    const ScratchDir dir;
+    const Command runs_tests{HARNESS_TESTS,
+        {"sudoku_harness_tests", "--gtest_filter=Inputs/Run.*:Streams/DrivenSession.*"}};
+    const Descriptor out = scratch_file();
+
+    const Outcome outcome = run_with(runs_tests, {-1, out.get(), false}, dir.path());
+
+    const std::string report = read_all(out);
+    EXPECT_TRUE(says(report, "[  PASSED  ] 8 tests.")) << excerpt(report) << outcome.err;
+    EXPECT_EQ(outcome.ending, exited(0));
+}
+
 // Where ptrace is refused (some containers and security profiles), every
 // test run under strace fails; this one says why, once.
 TEST(Strace, CanTraceAProgramHere)
@@ -408,6 +488,69 @@ TEST(SameBytes, SaysWhichSideEndsFirst)
     EXPECT_TRUE(says(report, "actual:   (its end)"));
     EXPECT_TRUE(says(report, "expected: \"def\""));
 }
+
+// same_bytes's verdict: equal only when both sides are, byte for byte, a
+// NUL and what follows it included.
+struct Sides {
+    const char *name;
+    std::string actual;
+    std::string expected;
+    bool same;
+};
+
+const Sides sides[] = {
+    {"equal", "command: x\n", "command: x\n", true},
+    {"both_empty", "", "", true},
+    {"expected_a_prefix_of_actual", "command: x\n", "command: ", false},
+    {"actual_a_prefix_of_expected", "command: ", "command: x\n", false},
+    {"different_after_a_nul", std::string("x\0y", 3), std::string("x\0z", 3), false},
+    {"equal_past_a_nul", std::string("x\0y", 3), std::string("x\0y", 3), true},
+};
+
+class SameBytesVerdict : public ::testing::TestWithParam<Sides> {};
+
+TEST_P(SameBytesVerdict, IsEqualityOfEveryByte)
+{
+    EXPECT_EQ(
+        static_cast<bool>(same_bytes("actual", "expected", GetParam().actual, GetParam().expected)),
+        GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, SameBytesVerdict, ::testing::ValuesIn(sides), ParamName());
+
+TEST(Escaped, WritesALiteralThatReadsBackAsTheBytes)
+{
+    EXPECT_EQ(escaped(std::string("\x01"
+                                  "a\0\n\t\r\"\\\xff",
+                  9)),
+        R"("\001a\000\n\t\r\"\\\377")");
+}
+
+// An ending equals another only when both its status and its signal do.
+struct Endings {
+    const char *name;
+    Ending a;
+    Ending b;
+    bool equal;
+};
+
+const Endings endings[] = {
+    {"same_status", exited(1), exited(1), true},
+    {"other_status", exited(1), exited(0), false},
+    {"same_signal", killed_by(SIGPIPE), killed_by(SIGPIPE), true},
+    {"other_signal", killed_by(SIGPIPE), killed_by(SIGTERM), false},
+    {"status_of_the_signal_against_the_signal", exited(128 + SIGPIPE), killed_by(SIGPIPE), false},
+};
+
+class EndingsCompared : public ::testing::TestWithParam<Endings> {};
+
+TEST_P(EndingsCompared, AreEqualInStatusAndSignalAlike)
+{
+    EXPECT_EQ(GetParam().a == GetParam().b, GetParam().equal);
+    EXPECT_EQ(GetParam().a != GetParam().b, !GetParam().equal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndingsCompared, ::testing::ValuesIn(endings), ParamName());
 
 TEST(Excerpt, KeepsTheFirstLinesOfALongText)
 {

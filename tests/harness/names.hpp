@@ -2,9 +2,10 @@
 #define SUDOKU_HARNESS_NAMES_HPP
 
 // Names for the cases of parameterised tests. GoogleTest prints a
-// parameter through an operator<< that argument-dependent lookup finds, so
-// a test file whose cases live in a namespace of its own brings these in
-// there with "using sudoku_test::operator<<;".
+// parameter through an operator<< that argument-dependent lookup finds in
+// the parameter's own namespace: for the cases of a test file, the file's
+// anonymous namespace within sudoku_test, into which this header brings
+// these.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -51,6 +52,14 @@ struct ParamName {
         return name;
     }
 };
+
+// Every test file's anonymous namespace is the one this opens, so its
+// cases print by these: opening it here is the point, not the slip that
+// cert-dcl59-cpp looks for. GoogleTest uses them from inside its
+// templates, where clang-tidy does not see the use.
+namespace { // NOLINT(cert-dcl59-cpp)
+using sudoku_test::operator<<; // NOLINT(misc-unused-using-decls)
+} // namespace
 
 } // namespace sudoku_test
 

@@ -139,10 +139,15 @@ std::ostream &operator<<(std::ostream &os, Ending ending)
 {
     if (ending.signal == 0)
         return os << "exited with " << ending.status;
-    const char *name = sigabbrev_np(ending.signal);
+    return os << "killed by " << signal_name(ending.signal);
+}
+
+std::string signal_name(int number)
+{
+    const char *name = sigabbrev_np(number);
     if (name == nullptr)
-        return os << "killed by signal " << ending.signal;
-    return os << "killed by SIG" << name;
+        return "signal " + std::to_string(number);
+    return std::string("SIG") + name;
 }
 
 Child::Child(const Command &command, const std::string &dir, Streams streams, Bounds bounds)

@@ -96,6 +96,9 @@ bool operator!=(Ending a, Ending b);
 // "exited with 1", "killed by SIGPIPE", as a failed expectation shows it.
 std::ostream &operator<<(std::ostream &os, Ending ending);
 
+// "SIGPIPE" for SIGPIPE, or "signal 40" for a number with no name.
+std::string signal_name(int number);
+
 struct Outcome {
     std::string out;
     std::string err;

@@ -1,6 +1,5 @@
 #include "tools.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -49,11 +48,6 @@ std::string injection(const std::string &call, const std::string &error, Calls w
         picked += ".." + std::to_string(when.last);
     }
     return "inject=" + call + ":error=" + error + ":when=" + picked;
-}
-
-std::size_t calls_in(const std::string &trace)
-{
-    return static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
 }
 
 std::vector<std::string> calls_starting(const std::string &trace, const std::string &start)

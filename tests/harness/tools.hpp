@@ -47,9 +47,6 @@ constexpr Calls nth_and_later(int n)
 // fail with error (an errno name such as "EIO").
 std::string injection(const std::string &call, const std::string &error, Calls when);
 
-// How many calls an strace trace shows, one per line.
-std::size_t calls_in(const std::string &trace);
-
 // The lines of an strace trace that begin with start, such as "read(0,".
 std::vector<std::string> calls_starting(const std::string &trace, const std::string &start);
 

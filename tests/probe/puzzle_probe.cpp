@@ -1,7 +1,9 @@
 // Stands in for the puzzle module so that the command loop's side of every
 // call shows in its output: each call is reported with its arguments, and
 // placements and erasures answer with a status the command chose (the digit
-// for a placement, the column for an erasure).
+// for a placement, the column for an erasure). Whether the board file is
+// open is told at configure, where it must be, and at each print, where it
+// must not, by the one descriptor configure was handed.
 #include "puzzle.hpp"
 
 #include <cstdio>
@@ -10,6 +12,11 @@
 namespace {
 
 int board_fd = -1;
+
+const char *board_file_state()
+{
+    return fcntl(board_fd, F_GETFD) == -1 ? "closed" : "open";
+}
 
 } // namespace
 
@@ -24,13 +31,12 @@ void configure(std::FILE *file)
     if (std::fgets(first_line, sizeof first_line, file) == nullptr)
         first_line[0] = '\0';
     board_fd = fileno(file);
-    std::printf("[configure: %s]\n", first_line);
+    std::printf("[configure: board file %s: %s]\n", board_file_state(), first_line);
 }
 
 void print_puzzle()
 {
-    std::printf(
-        "[print_puzzle: board file %s]\n", fcntl(board_fd, F_GETFD) == -1 ? "closed" : "open");
+    std::printf("[print_puzzle: board file %s]\n", board_file_state());
 }
 
 int add_digit(int row, int col, int digit)
