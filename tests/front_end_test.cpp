@@ -11,13 +11,7 @@
 namespace sudoku_test {
 namespace {
 
-struct Line {
-    const char *name;
-    Input in;
-    Output out;
-};
-
-const Line lines_to_the_program[] = {
+const SessionStreams lines_to_the_program[] = {
     {"pipes", Input::pipe, Output::pipe},
     // sudoku board.txt | tee log
     {"terminal_input", Input::terminal, Output::pipe},
@@ -28,7 +22,7 @@ const Line lines_to_the_program[] = {
     {"socket", Input::socket, Output::same_as_input},
 };
 
-class FrontEnd : public BoardFolder, public ::testing::WithParamInterface<Line> {};
+class FrontEnd : public BoardFolder, public ::testing::WithParamInterface<SessionStreams> {};
 
 TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 {

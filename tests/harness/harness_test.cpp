@@ -54,15 +54,9 @@ TEST_P(Run, PassesOnlyTheStandardStreams)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Run, ::testing::Values(Input::file, Input::pipe), ParamName());
 
-struct Streamed {
-    const char *name;
-    Input in;
-    Output out;
-};
-
 // Where the output is the input's own terminal or socket, the test reads
 // it through a copy of its end, which the program must not hold too.
-const Streamed streamed[] = {
+const SessionStreams streamed[] = {
     {"pipes", Input::pipe, Output::pipe},
     {"terminal_input", Input::terminal, Output::pipe},
     {"socket_input", Input::socket, Output::pipe},
@@ -71,7 +65,7 @@ const Streamed streamed[] = {
     {"pipe_to_terminal", Input::pipe, Output::terminal},
 };
 
-class DrivenSession : public ::testing::TestWithParam<Streamed> {};
+class DrivenSession : public ::testing::TestWithParam<SessionStreams> {};
 
 TEST_P(DrivenSession, PassesOnlyTheStandardStreams)
 {

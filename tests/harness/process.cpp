@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 #include "compare.hpp"
 #include "scratch.hpp"
@@ -121,6 +123,15 @@ void write_as_written(const Terminal &terminal)
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     if (tcsetattr(terminal.device.get(), TCSANOW, &settings) == -1)
         fail("tcsetattr");
+}
+
+// A Session's terminal: the user's side, for the test, and the device, for
+// the program, which writes to it as written.
+std::pair<Descriptor, Descriptor> session_terminal()
+{
+    Terminal terminal = make_terminal();
+    write_as_written(terminal);
+    return {std::move(terminal.user), std::move(terminal.device)};
 }
 
 } // namespace
@@ -327,10 +338,7 @@ Session::Session(
     // they are the same.
     Descriptor in;
     if (how == Input::terminal) {
-        Terminal terminal = make_terminal();
-        write_as_written(terminal);
-        input = std::move(terminal.user);
-        in = std::move(terminal.device);
+        std::tie(input, in) = session_terminal();
     } else if (how == Input::socket) {
         SocketPair pair = make_socket_pair();
         input = std::move(pair.ours);
@@ -344,10 +352,7 @@ Session::Session(
     if (output_to == Output::same_as_input) {
         output = copy_of(input);
     } else if (output_to == Output::terminal) {
-        Terminal terminal = make_terminal();
-        write_as_written(terminal);
-        output = std::move(terminal.user);
-        out = std::move(terminal.device);
+        std::tie(output, out) = session_terminal();
     } else {
         Pipe reading = make_pipe();
         output = std::move(reading.read_end);

@@ -66,6 +66,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How a Session is streamed, named for a table of cases.
+struct SessionStreams {
+    const char *name;
+    Input in;
+    Output out;
+};
+
 // A program to start: the file to run, and its argument vector, argv[0]
 // the name it sees itself by.
 struct Command {
