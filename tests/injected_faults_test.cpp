@@ -60,7 +60,12 @@ TEST_P(FailedRead, InTheMiddleOfALine)
     const ReadFault &fault = GetParam();
     // The first block ends two characters into "xyzw".
     const std::string filler(block - 3, 'z');
-    const Streams streams{input_file(filler + "\nxyzw\n" + fault.last_lines), output_file(), false};
+    const std::string input = filler + "\nxyzw\n" + fault.last_lines;
+    ASSERT_PRED_FORMAT2(same_bytes,
+        run(sudoku({"-e", "board.txt"}), input, Input::file, dir.path()).out,
+        prompt + filler + "\n" + unknown(cut_line) + prompt + "xy" + whole_line + fault.last_lines)
+        << "a healthy session does not write what this test expects";
+    const Streams streams{input_file(input), output_file(), false};
 
     const Outcome outcome = run_traced(
         tracing("read", {canonical("input")}, {injection("read", fault.error, fault.when)}),
@@ -84,15 +89,20 @@ TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
 {
     // The first block holds exactly three whole lines.
     const std::string filler(block - 5, 'z');
-    const Streams streams{input_file("p\nx\n" + filler + "\ny\nq\n"), output_file(), false};
+    const std::string input = "p\nx\n" + filler + "\ny\nq\n";
+    const std::string before_the_failure =
+        prompt + prompt + unknown("x") + prompt + unknown(cut_line) + prompt;
+    ASSERT_PRED_FORMAT2(same_bytes, run(sudoku(board_only), input, Input::file, dir.path()).out,
+        before_the_failure + unknown("y") + prompt)
+        << "a healthy session does not write what this test expects";
+    const Streams streams{input_file(input), output_file(), false};
 
     const Outcome outcome = run_traced(
         tracing("read", {canonical("input")}, {injection("read", "EIO", nth_and_later(2))}),
         sudoku(board_only), streams);
 
     ASSERT_TRUE(read_in_blocks(trace()));
-    EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"),
-        prompt + prompt + unknown("x") + prompt + unknown(cut_line) + prompt + cannot_read_input);
+    EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"), before_the_failure + cannot_read_input);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.ending, exited(1));
 }

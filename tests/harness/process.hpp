@@ -196,8 +196,8 @@ Outcome run_with(
 // pipe, a terminal or a socket (and nothing else). A terminal neither
 // echoes what is sent nor turns the newlines written into CR LF, so that
 // what is read from it is exactly what the program wrote. Its output is
-// read as it comes, so that a program may write more than a pipe or a
-// terminal holds.
+// read only when the test asks for it: until then a program that writes
+// more than a pipe or a terminal holds waits.
 class Session {
 public:
     Session(const Command &command, Input how, const std::string &dir, Bounds bounds = {},
