@@ -5,9 +5,10 @@
  * It makes the program's stdio calls and decisions but for one thing, on
  * purpose: its buffers are stdio's own, allocated by stdio in the size the
  * file system suggests (4 KiB on most), where the program gives standard
- * input, and standard output unless it is a terminal or stdbuf set its
- * buffering, static buffers of 128 KiB before any use. Standard input is
- * made fully buffered all the same, as the program's is. */
+ * input, and standard output unless stdbuf set its buffering, static
+ * buffers of 128 KiB before any use (line buffered for a terminal).
+ * Standard input is made fully buffered all the same, as the program's
+ * is. The tests check that it writes what the program writes. */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
