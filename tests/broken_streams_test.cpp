@@ -124,28 +124,37 @@ TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenOutput, ::testing::ValuesIn(output_cases), ParamName());
 
-// Past a file-size limit the system ends the program by SIGXFSZ, as it
-// ends any program that does not catch it: standard output grows past it
-// with an endless echoed line, and standard error, a file already at the
-// limit, with the write message. The limit is 1 MiB, so that even on a
-// busy machine it is reached long before the time limit.
-class PastAFileSizeLimit : public StreamTest, public ::testing::WithParamInterface<Stream> {};
+// A file-size limit of 1 MiB, so that even on a busy machine a run that
+// grows a file for ever reaches it long before the time limit.
+constexpr Bounds file_size_limited{run_limit, std::size_t{1} << 20};
 
-TEST_P(PastAFileSizeLimit, EndsBySignal)
+// Runs the program with echo on and these streams, which must grow a file
+// past the file-size limit: the harness then reports the death by SIGXFSZ.
+void expect_ended_at_the_file_size_limit(const Streams &streams, const std::string &dir)
 {
-    const Bounds bounds{run_limit, std::size_t{1} << 20};
-    Streams streams{open_source(Source::zero_device, ""), output_file(), false};
-    if (GetParam() == Stream::error) {
-        const int at_the_limit = open_in_dir("error", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
-        ASSERT_EQ(ftruncate(at_the_limit, static_cast<off_t>(bounds.output)), 0);
-        streams = {input_file("q\n"), open_sink(Sink::full_device), false, at_the_limit};
-    }
     try {
-        run_with(sudoku(args_with(Echo::on)), streams, dir.path(), bounds);
+        run_with(sudoku(args_with(Echo::on)), streams, dir, file_size_limited);
         ADD_FAILURE() << "the program ended before the limit";
     } catch (const RunFailure &failure) {
         EXPECT_STREQ(failure.what(), "the program wrote more than 1 MiB to a file, and was killed");
     }
+}
+
+// Past a file-size limit the system ends the program by SIGXFSZ, as it
+// ends any program that does not catch it: standard output grows past it
+// with an endless echoed line, and standard error, a file already at the
+// limit, with the write message.
+class PastAFileSizeLimit : public StreamTest, public ::testing::WithParamInterface<Stream> {};
+
+TEST_P(PastAFileSizeLimit, EndsBySignal)
+{
+    Streams streams{open_source(Source::zero_device, ""), output_file(), false};
+    if (GetParam() == Stream::error) {
+        const int at_the_limit = open_in_dir("error", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
+        ASSERT_EQ(ftruncate(at_the_limit, static_cast<off_t>(file_size_limited.output)), 0);
+        streams = {input_file("q\n"), open_sink(Sink::full_device), false, at_the_limit};
+    }
+    expect_ended_at_the_file_size_limit(streams, dir.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,15 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
 // never ends, and only the file-size limit ends the run.
 TEST_F(StreamTest, OutputAppendedToItsInputFileNeverEnds)
 {
-    const Bounds bounds{run_limit, std::size_t{1} << 20};
     const int in = input_file(lines(unknown_command, 2 * block / (unknown_command.size() + 1)));
     const int out = open_in_dir("input", O_WRONLY | O_APPEND | O_CLOEXEC);
-    try {
-        run_with(sudoku(args_with(Echo::on)), {in, out, false}, dir.path(), bounds);
-        ADD_FAILURE() << "the program reached the end of its input";
-    } catch (const RunFailure &failure) {
-        EXPECT_STREQ(failure.what(), "the program wrote more than 1 MiB to a file, and was killed");
-    }
+    expect_ended_at_the_file_size_limit({in, out, false}, dir.path());
 }
 
 // Input may never end (yes help | sudoku board.txt > /dev/full): once a
