@@ -170,6 +170,27 @@ TEST_F(StreamTest, OutputAppendedToItsInputFileNeverEnds)
     expect_ended_at_the_file_size_limit({in, out, false}, dir.path());
 }
 
+// A session of unknown commands four blocks long, so that reading it all
+// would take more than one block, and what it writes for each line.
+const std::string unknown_line = unknown_command + "\n";
+const std::size_t unknown_lines_count = 4 * block / unknown_line.size();
+const std::string unknown_lines = lines(unknown_command, unknown_lines_count);
+const std::string written_per_line = unknown(unknown_command) + prompt;
+
+// The lines read from a regular file when the first block of output is
+// written: the one in whose message or prompt that block ends, and those
+// before it. Asserted to lie inside the first block of input.
+const std::size_t lines_read_at_the_first_write =
+    (block - prompt.size()) / written_per_line.size() + 1;
+
+::testing::AssertionResult first_write_within_first_block()
+{
+    if (lines_read_at_the_first_write * unknown_line.size() < block)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+        << "the first block of output is written past the first block of input";
+}
+
 // Input may never end (yes help | sudoku board.txt > /dev/full): once a
 // write is lost, not one byte more is read, and what the program did not
 // take is left for whoever reads standard input next. From a pipe the
@@ -186,25 +207,21 @@ class LostOutput : public StreamTest,
 TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 {
     const auto [source, sink] = GetParam();
-    const std::string line = unknown_command + "\n";
-    const std::size_t count = 4 * block / line.size();
-    const std::string input = lines(unknown_command, count);
-    const std::string per_line = unknown(unknown_command) + prompt;
     std::string transcript = prompt;
-    for (std::size_t made = 0; made < count; ++made)
-        transcript += per_line;
+    for (std::size_t made = 0; made < unknown_lines_count; ++made)
+        transcript += written_per_line;
     ASSERT_PRED_FORMAT2(
-        same_bytes, run(sudoku(board_only), input, Input::file, dir.path()).out, transcript)
+        same_bytes, run(sudoku(board_only), unknown_lines, Input::file, dir.path()).out, transcript)
         << "a healthy session does not write what this test expects";
-    const int in = open_source(source, input);
+    ASSERT_TRUE(first_write_within_first_block());
+    const int in = open_source(source, unknown_lines);
     const Streams streams{in, open_sink(sink), true};
 
     const Outcome outcome = run_with(sudoku(board_only), streams, dir.path());
 
-    const std::size_t lines_read =
-        source == Source::file ? (block - prompt.size()) / per_line.size() + 1 : 0;
-    ASSERT_LT(lines_read * line.size(), block) << "the lines read lie past the first block";
-    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), input.substr(lines_read * line.size()));
+    const std::size_t lines_read = source == Source::file ? lines_read_at_the_first_write : 0;
+    EXPECT_PRED_FORMAT2(
+        same_bytes, read_to_end(in), unknown_lines.substr(lines_read * unknown_line.size()));
     EXPECT_EQ(outcome.err, cannot_write_output);
     EXPECT_EQ(outcome.ending, exited(1));
 }
@@ -220,18 +237,14 @@ INSTANTIATE_TEST_SUITE_P(Sinks, LostOutput,
 // output makes, the program has read one block of input.
 TEST_F(StreamTest, SessionEndedBySignalLeavesTheInputAtTheBlockRead)
 {
-    const std::string line = unknown_command + "\n";
-    const std::string input = lines(unknown_command, 4 * block / line.size());
-    const std::size_t per_line = (unknown(unknown_command) + prompt).size();
-    ASSERT_LT((block / per_line + 1) * line.size(), block)
-        << "the first block of output is written past the first block of input";
-    const int in = input_file(input);
+    ASSERT_TRUE(first_write_within_first_block());
+    const int in = input_file(unknown_lines);
 
     const Outcome outcome =
         run_with(sudoku(board_only), {in, open_sink(Sink::pipe_without_reader), false}, dir.path());
 
     EXPECT_EQ(outcome.ending, killed_by(SIGPIPE));
-    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), input.substr(block));
+    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), unknown_lines.substr(block));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -52,7 +53,9 @@ TEST_P(Run, PassesOnlyTheStandardStreams)
     EXPECT_EQ(outcome.ending, exited(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Run, ::testing::Values(Input::file, Input::pipe), ParamName());
+const Input run_inputs[] = {Input::file, Input::pipe};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Run, ::testing::ValuesIn(run_inputs), ParamName());
 
 // Where the output is the input's own terminal or socket, the test reads
 // it through a copy of its end, which the program must not hold too.
@@ -365,11 +368,6 @@ private:
     std::string saved;
 };
 
-bool is_empty(const std::string &folder)
-{
-    return std::filesystem::is_empty(folder);
-}
-
 // Scratch folders go under TMPDIR while they live, and nothing of them, of
 // scratch files or of the runs and sessions that use both is left there
 // once they are gone.
@@ -382,7 +380,7 @@ TEST(Scratch, GoesUnderTmpdirAndLeavesNothingBehind)
         const ScratchDir dir;
         dir.write("board.txt", "123456789\n");
         EXPECT_EQ(dir.path().rfind(base + "/", 0), 0U) << dir.path() << " is not under " << base;
-        EXPECT_FALSE(is_empty(base)) << "the scratch folder is not in TMPDIR";
+        EXPECT_FALSE(std::filesystem::is_empty(base)) << "the scratch folder is not in TMPDIR";
         const Descriptor file = scratch_file();
         write_all(file.get(), "unnamed");
         EXPECT_EQ(run(list_descriptors, "x\n", Input::file, dir.path()).out, standard_streams_only);
@@ -390,7 +388,7 @@ TEST(Scratch, GoesUnderTmpdirAndLeavesNothingBehind)
         EXPECT_EQ(session.read_rest(), standard_streams_only);
         EXPECT_EQ(session.wait(), exited(0));
     }
-    EXPECT_TRUE(is_empty(base)) << "left behind in " << base;
+    EXPECT_TRUE(std::filesystem::is_empty(base)) << "left behind in " << base;
 }
 
 // A test process started without a standard stream (sudoku_tests 0<&-)
@@ -406,7 +404,9 @@ TEST(TestProcess, RunsItsTestsWithoutStandardInput)
     const Outcome outcome = run_with(runs_tests, {-1, out.get(), false}, dir.path());
 
     const std::string report = read_all(out);
-    EXPECT_TRUE(says(report, "[  PASSED  ] 8 tests.")) << excerpt(report) << outcome.err;
+    const std::size_t tests = std::size(run_inputs) + std::size(streamed);
+    EXPECT_TRUE(says(report, "[  PASSED  ] " + std::to_string(tests) + " tests."))
+        << excerpt(report) << outcome.err;
     EXPECT_EQ(outcome.ending, exited(0));
 }
 
