@@ -61,27 +61,44 @@ bool echo(int c)
     return !echo_input() || std::putchar(c) != EOF;
 }
 
+// A line whose echo was lost does not run, so none of it is taken: where
+// standard input can seek, its offset goes back to the line's start, for
+// the next reader to get the line whole. Flushing standard input sets the
+// offset to what was taken and drops what was read ahead; the seek then
+// gives back the taken characters of the line, however many blocks ago it
+// began. Neither reads. On input that cannot seek, both do nothing.
+void hand_back(std::size_t taken)
+{
+    if (std::fflush(stdin) == 0)
+        lseek(STDIN_FILENO, -static_cast<off_t>(taken), SEEK_CUR);
+}
+
 // Echoes the whole line while echo is on, but stores only its first max
 // characters and a NUL. Returns EOF when the input ended before the line's
 // first character, when a read failed, or when the echo was lost: a last
 // line without a newline still runs, but a line cut short by a failure does
 // not. A lost echo ends the session at once, so not one more character is
-// read, and the buffer is not looked at again.
+// read, the line is handed back, and the buffer is not looked at again.
 int readline(char *buffer, std::size_t max)
 {
     const int first = read_character();
-    std::size_t count = 0;
+    std::size_t length = 0; // characters read of the line, stored or dropped
     int c = first;
     while (c != EOF && c != '\n') {
-        if (!echo(c))
+        if (!echo(c)) {
+            hand_back(length + 1);
             return EOF;
-        if (count < max)
-            buffer[count++] = static_cast<char>(c);
+        }
+        if (length < max)
+            buffer[length] = static_cast<char>(c);
+        ++length;
         c = read_character();
     }
-    if (c == '\n' && !echo('\n'))
+    if (c == '\n' && !echo('\n')) {
+        hand_back(length + 1);
         return EOF;
-    buffer[count] = '\0';
+    }
+    buffer[length < max ? length : max] = '\0';
     const bool read_failed = c == EOF && std::ferror(stdin) != 0;
     return first == EOF || read_failed ? EOF : '\n';
 }

@@ -159,31 +159,37 @@ TEST_P(FailedWrite, IsReportedOnStandardError)
 INSTANTIATE_TEST_SUITE_P(Cases, FailedWrite, ::testing::ValuesIn(write_faults), ParamName());
 
 // The parts of a transcript, each a step of a command that writes.
-enum class Part { echo, message, prompt };
+enum class Part { echoed_character, echoed_newline, message, prompt };
 
-constexpr std::array<const char *, 3> names_of(Part /*part*/)
+constexpr std::array<const char *, 4> names_of(Part /*part*/)
 {
-    return {"an echo", "a message", "a prompt"};
+    return {"an echoed character", "an echoed newline", "a message", "a prompt"};
 }
 
+// A piece of a transcript, and how much of the input had run when it is
+// written: an echo is written before its line runs, a message and a prompt
+// after it.
 struct Piece {
     Part part;
     std::string text;
+    std::size_t input_run;
 };
 
 // What a session on input writes, piece by piece, where every line of the
 // input is an unknown command.
 std::vector<Piece> transcript_of(const std::string &input, Echo echo)
 {
-    std::vector<Piece> pieces{{Part::prompt, prompt}};
+    std::vector<Piece> pieces{{Part::prompt, prompt, 0}};
     std::size_t start = 0;
     for (std::size_t end = input.find('\n'); end != std::string::npos;
          start = end + 1, end = input.find('\n', start)) {
         const std::string line = input.substr(start, end - start);
-        if (echo == Echo::on)
-            pieces.push_back({Part::echo, line + "\n"});
-        pieces.push_back({Part::message, unknown(line.substr(0, 8))});
-        pieces.push_back({Part::prompt, prompt});
+        if (echo == Echo::on) {
+            pieces.push_back({Part::echoed_character, line, start});
+            pieces.push_back({Part::echoed_newline, "\n", start});
+        }
+        pieces.push_back({Part::message, unknown(line.substr(0, 8)), end + 1});
+        pieces.push_back({Part::prompt, prompt, end + 1});
     }
     return pieces;
 }
@@ -196,12 +202,12 @@ std::string joined(const std::vector<Piece> &pieces)
     return text;
 }
 
-// The part that byte offset of the transcript falls in.
-Part part_at(const std::vector<Piece> &pieces, std::size_t offset)
+// The piece that byte offset of the transcript falls in.
+const Piece &piece_at(const std::vector<Piece> &pieces, std::size_t offset)
 {
     for (const Piece &piece : pieces) {
         if (offset < piece.text.size())
-            return piece.part;
+            return piece;
         offset -= piece.text.size();
     }
     throw std::out_of_range("past the transcript's end");
@@ -229,16 +235,22 @@ const LostWrite lost_writes[] = {
     {"in_a_prompt", Echo::off, 2, Part::prompt, unknown_lines},
     {"in_a_message_echo_on", Echo::on, 2, Part::message, unknown_lines},
     {"in_a_prompt_echo_on", Echo::on, 9, Part::prompt, unknown_lines},
-    // A lost echo must stop the line.
-    {"in_an_echoed_line", Echo::on, 2, Part::echo,
-        std::string(3 * block, 'z') + "\n" + lines(unknown_command, 1000)},
+    // A lost echo must stop the line, and hand it back whole: partway
+    // through a short line, at the newline of a line that fills the first
+    // block with the prompt, and in a line that began blocks before.
+    {"in_an_echoed_line", Echo::on, 8, Part::echoed_character, unknown_lines},
+    {"at_an_echoed_newline", Echo::on, 1, Part::echoed_newline,
+        std::string(block - prompt.size(), 'z') + "\n" + lines(unknown_command, 1000)},
+    {"in_an_echoed_line_begun_blocks_before", Echo::on, 2, Part::echoed_character,
+        unknown_command + "\n" + std::string(3 * block, 'z') + "\n" + lines(unknown_command, 1000)},
 };
 
 class LostWrites : public Traced, public ::testing::WithParamInterface<LostWrite> {};
 
 // After a lost write nothing more is written or read: standard output holds
 // the blocks written before it, exactly as a healthy run begins, and no
-// glued-together lines with thousands of good ones after them.
+// glued-together lines with thousands of good ones after them. The input
+// from the first line that did not run on is left for the next reader.
 TEST_P(LostWrites, EndOutputAndInputThere)
 {
     const LostWrite &test = GetParam();
@@ -248,10 +260,12 @@ TEST_P(LostWrites, EndOutputAndInputThere)
         << "the session does not write what this test expects";
     const std::size_t boundary = static_cast<std::size_t>(test.when) * block;
     ASSERT_LT(boundary, healthy.out.size());
-    ASSERT_EQ(part_at(pieces, boundary), test.part)
+    const Piece &lost_in = piece_at(pieces, boundary);
+    ASSERT_EQ(lost_in.part, test.part)
         << "with blocks of " << block << " bytes, write " << test.when << " is made in "
-        << part_at(pieces, boundary) << ", so this case tests another path";
-    const Streams streams{input_file(test.input), output_file(), false};
+        << lost_in.part << ", so this case tests another path";
+    const int in = input_file(test.input);
+    const Streams streams{in, output_file(), false};
 
     const Outcome outcome =
         run_traced(tracing("read,write", {canonical("input"), canonical("output")},
@@ -264,6 +278,7 @@ TEST_P(LostWrites, EndOutputAndInputThere)
     EXPECT_EQ(size_asked(injected.front()), block)
         << "standard output does not leave in blocks of " << block << " bytes";
     EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"), healthy.out.substr(0, boundary - block));
+    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), test.input.substr(lost_in.input_run));
     expect_ended_at_lost_write(traced, outcome);
 }
 
