@@ -63,12 +63,14 @@ bool echo(int c)
 
 // A line whose echo was lost does not run, so none of it is taken: where
 // standard input can seek, its offset goes back to the line's start, for
-// the next reader to get the line whole. Flushing standard input sets the
-// offset to what was taken and drops what was read ahead; the seek then
-// gives back the taken characters of the line, however many blocks ago it
-// began. Neither reads. On input that cannot seek, both do nothing.
+// the next reader to get the line whole. Flushing standard input, which
+// POSIX defines, sets the offset to what was taken and drops what was read
+// ahead; the seek then gives back the taken characters of the line,
+// however many blocks ago it began. Neither reads, as fseek may. On input
+// that cannot seek, both do nothing.
 void hand_back(std::size_t taken)
 {
+    // cppcheck-suppress fflushOnInputStream
     if (std::fflush(stdin) == 0)
         lseek(STDIN_FILENO, -static_cast<off_t>(taken), SEEK_CUR);
 }

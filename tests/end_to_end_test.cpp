@@ -241,7 +241,7 @@ public:
         sigset_t every;
         sigfillset(&every);
         sigprocmask(SIG_SETMASK, &every, &saved_mask);
-        struct sigaction ignore {};
+        struct sigaction ignore{};
         ignore.sa_handler = SIG_IGN;
         for (int number = 1; number < NSIG; ++number) {
             if (ignored(number))

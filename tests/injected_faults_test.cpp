@@ -182,7 +182,7 @@ std::vector<Piece> transcript_of(const std::string &input, Echo echo)
     std::vector<Piece> pieces{{Part::prompt, prompt, 0}};
     std::size_t start = 0;
     for (std::size_t end = input.find('\n'); end != std::string::npos;
-         start = end + 1, end = input.find('\n', start)) {
+        start = end + 1, end = input.find('\n', start)) {
         const std::string line = input.substr(start, end - start);
         if (echo == Echo::on) {
             pieces.push_back({Part::echoed_character, line, start});

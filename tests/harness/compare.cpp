@@ -47,7 +47,7 @@ std::string after(const std::string &side, std::size_t at)
     const std::size_t width =
         std::max(std::string(actual_expression).size(), std::string(expected_expression).size());
     const auto label = [width](const char *expression) {
-        std::string text = std::string(expression) + ":";
+        const std::string text = std::string(expression) + ":";
         return text + std::string(width + 2 - text.size(), ' ');
     };
     return ::testing::AssertionFailure()

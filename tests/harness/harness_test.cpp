@@ -113,6 +113,18 @@ private:
     rlimit saved{};
 };
 
+// Whether a Session starts with count descriptors left.
+bool session_starts_with(int count, const std::string &dir)
+{
+    const DescriptorsLeft limit(count);
+    try {
+        const Session session(list_descriptors, Input::pipe, dir);
+        return true;
+    } catch (const std::runtime_error &) {
+        return false;
+    }
+}
+
 // With too few descriptors left a Session fails, wherever that happens in
 // its start, and must close again all it had opened. From none left up,
 // each count fails without a leak, until one is enough.
@@ -123,16 +135,7 @@ TEST(Harness, SessionThatCannotStartLeavesNoDescriptorOpen)
     const int most_tried = 64;
     int left = 0;
     for (; left <= most_tried; ++left) {
-        bool started = false;
-        {
-            const DescriptorsLeft limit(left);
-            try {
-                Session session(list_descriptors, Input::pipe, dir.path());
-                started = true;
-            } catch (const std::runtime_error &) {
-            }
-        }
-        if (started)
+        if (session_starts_with(left, dir.path()))
             break;
         EXPECT_EQ(descriptors_of(getpid()), before) << "with " << left << " left";
     }
@@ -315,6 +318,7 @@ TEST_P(KilledTestProcess, LeavesNoProgramRunning)
         try {
             run(command, "", Input::pipe, dir.path(), {untimed});
         } catch (...) {
+            _exit(1);
         }
         _exit(0);
     }

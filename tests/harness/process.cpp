@@ -361,7 +361,8 @@ Session::Session(
     error = scratch_file();
 
     const int program_out = out.is_open() ? out.get() : in.get();
-    child.emplace(command, dir, Streams{in.get(), program_out, false, error.get()}, bounds);
+    child = std::make_unique<Child>(
+        command, dir, Streams{in.get(), program_out, false, error.get()}, bounds);
 }
 
 void Session::send(const std::string &bytes)

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -235,7 +235,7 @@ private:
     std::size_t bytes_read = 0;
     // Last, so that it goes first: the program is killed before the streams
     // it holds are closed on the test's side.
-    std::optional<Child> child;
+    std::unique_ptr<Child> child;
 };
 
 } // namespace sudoku_test
