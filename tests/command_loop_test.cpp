@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "program.hpp"
+#include "fixtures.hpp"
 
 namespace sudoku_test {
 namespace {
@@ -13,44 +13,43 @@ namespace {
 const std::string start = "[init_puzzle]\n[configure: board file open: " + board +
     "]\n[print_puzzle: board file closed]\n" + prompt;
 
-struct Case {
-    const char *name;
+struct LoopCase : Case {
     std::string input;
     std::string expected; // after start-up
 };
 
-const Case cases[] = {
-    {"start_up_only", "", ""},
-    {"print", "p\n", "[print_puzzle: board file closed]\n" + prompt},
-    {"fields_at_even_positions", "a 1 2 3\ne 4 5\n",
+const LoopCase cases[] = {
+    {{"start_up_only"}, "", ""},
+    {{"print"}, "p\n", "[print_puzzle: board file closed]\n" + prompt},
+    {{"fields_at_even_positions"}, "a 1 2 3\ne 4 5\n",
         "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt +
             "[erase_digit 4 5]\nCannot erase an initialization square.\n" + prompt},
-    {"separators_unchecked", "a,7?8x0\n", "[add_digit 7 8 0]\n" + prompt},
-    {"fields_past_eight_dropped", "e 1 0 3 4 5 6\na 1 2 34\n",
+    {{"separators_unchecked"}, "a,7?8x0\n", "[add_digit 7 8 0]\n" + prompt},
+    {{"fields_past_eight_dropped"}, "e 1 0 3 4 5 6\na 1 2 34\n",
         "[erase_digit 1 0]\n" + prompt +
             "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt},
-    {"fields_are_unchecked", "a 9 x \xff\n", "[add_digit 9 72 -49]\n" + prompt},
-    {"zeroed_buffer_before_first_line", "a\n", "[add_digit -48 -48 -48]\n" + prompt},
-    {"terminator_ends_a_short_line", "a 1 2 3\na \n",
+    {{"fields_are_unchecked"}, "a 9 x \xff\n", "[add_digit 9 72 -49]\n" + prompt},
+    {{"zeroed_buffer_before_first_line"}, "a\n", "[add_digit -48 -48 -48]\n" + prompt},
+    {{"terminator_ends_a_short_line"}, "a 1 2 3\na \n",
         "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt +
             "[add_digit -48 2 3]\nDigit placement violates Sudoku rules.\n" + prompt},
-    {"short_line_keeps_earlier_fields", "a 1 2 3\ne\na\n",
+    {{"short_line_keeps_earlier_fields"}, "a 1 2 3\ne\na\n",
         "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt +
             "[erase_digit 1 2]\nSelected board space is already occupied.\n" + prompt +
             "[add_digit 1 2 3]\nDigit placement violates Sudoku rules.\n" + prompt},
-    {"every_status", "a 0 0 1\na 0 0 2\na 0 0 3\ne 0 4\ne 0 5\n",
+    {{"every_status"}, "a 0 0 1\na 0 0 2\na 0 0 3\ne 0 4\ne 0 5\n",
         "[add_digit 0 0 1]\nBad row index, column index, or digit.\n" + prompt +
             "[add_digit 0 0 2]\nSelected board space is already occupied.\n" + prompt +
             "[add_digit 0 0 3]\nDigit placement violates Sudoku rules.\n" + prompt +
             "[erase_digit 0 4]\nSelected board space is already empty.\n" + prompt +
             "[erase_digit 0 5]\nCannot erase an initialization square.\n" + prompt},
-    {"other_statuses_silent", "a 0 0 0\na 0 0 6\na 0 0 /\ne 0 9\ne 0 \xff\n",
+    {{"other_statuses_silent"}, "a 0 0 0\na 0 0 6\na 0 0 /\ne 0 9\ne 0 \xff\n",
         "[add_digit 0 0 0]\n" + prompt + "[add_digit 0 0 6]\n" + prompt + "[add_digit 0 0 -1]\n" +
             prompt + "[erase_digit 0 9]\n" + prompt + "[erase_digit 0 -49]\n" + prompt},
-    {"quit_calls_nothing", "q\np\n", ""},
+    {{"quit_calls_nothing"}, "q\np\n", ""},
 };
 
-class CommandLoop : public BoardFolder, public ::testing::WithParamInterface<Case> {};
+class CommandLoop : public BoardFolder, public ::testing::WithParamInterface<LoopCase> {};
 
 TEST_P(CommandLoop, CallsThePuzzleModuleAndReportsItsStatus)
 {
@@ -62,7 +61,7 @@ TEST_P(CommandLoop, CallsThePuzzleModuleAndReportsItsStatus)
     EXPECT_EQ(outcome.ending, exited(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLoop, ::testing::ValuesIn(cases), ParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLoop, ::testing::ValuesIn(cases), CaseName());
 
 } // namespace
 } // namespace sudoku_test

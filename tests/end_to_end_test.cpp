@@ -5,7 +5,7 @@
 // line, and an empty argument vector; board files named like options; the
 // descriptors it holds and the signals it leaves as they are, at its first
 // prompt; the signals that end it mid-session; its memory on a long line;
-// and the board file: the sample's form, and a FIFO waiting for a writer.
+// and a FIFO as the board file, waiting for a writer.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,16 +23,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "program.hpp"
-#include "tools.hpp"
+#include "fixtures.hpp"
 
 namespace sudoku_test {
 namespace {
 
 const std::string usage_text = usage("./sudoku");
 
-struct Case {
-    const char *name;
+struct RunCase : Case {
     std::vector<std::string> args; // after argv[0], which is "./sudoku"
     std::string input;
     std::string expected;
@@ -41,87 +39,89 @@ struct Case {
 
 const std::string long_line = std::string(100000, 'z');
 
-const Case cases[] = {
+const RunCase cases[] = {
     // The command line.
-    {"no_arguments", {}, "q\n", usage_text, 1},
-    {"two_files", {"board.txt", "empty.txt"}, "q\n", usage_text, 1},
-    {"echo_and_two_files", {"-e", "board.txt", "empty.txt"}, "q\n", usage_text, 1},
-    {"echo_after_file", {"board.txt", "-e"}, "q\n", usage_text, 1},
-    {"capital_echo", {"-E", "board.txt"}, "q\n", usage_text, 1},
-    {"long_echo", {"-echo", "board.txt"}, "q\n", usage_text, 1},
-    {"empty_switch", {"", "board.txt"}, "q\n", usage_text, 1},
-    {"double_dash_before_file", {"--", "board.txt"}, "q\n", usage_text, 1},
-    {"lone_switch_is_a_file", {"-e"}, "q\n", cannot_read("-e"), 1},
-    {"lone_double_dash_is_a_file", {"--"}, "q\n", cannot_read("--"), 1},
-    {"lone_help_is_a_file", {"--help"}, "q\n", cannot_read("--help"), 1},
-    {"lone_dash_is_a_file", {"-"}, "q\n", cannot_read("-"), 1},
-    {"missing_file", {"missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
-    {"missing_file_with_echo", {"-e", "missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
-    {"empty_file_name", {""}, "q\n", cannot_read(""), 1},
-    {"folder_in_the_way", {"board.txt/x"}, "q\n", cannot_read("board.txt/x"), 1},
-    {"format_in_missing_name", {"%s%n%x.txt"}, "q\n", cannot_read("%s%n%x.txt"), 1},
-    {"format_in_file_name", {"%s%n.txt"}, "x\n", prompt + unknown("x") + prompt, 0},
-    {"empty_board_file", {"empty.txt"}, "p\n", prompt + prompt, 0},
-    {"sample_board_file", {"sample.txt"}, "p\n", prompt + prompt, 0},
-    {"folder_as_board_file", {"."}, "p\n", prompt + prompt, 0},
+    {{"no_arguments"}, {}, "q\n", usage_text, 1},
+    {{"two_files"}, {"board.txt", "empty.txt"}, "q\n", usage_text, 1},
+    {{"echo_and_two_files"}, {"-e", "board.txt", "empty.txt"}, "q\n", usage_text, 1},
+    {{"echo_after_file"}, {"board.txt", "-e"}, "q\n", usage_text, 1},
+    {{"capital_echo"}, {"-E", "board.txt"}, "q\n", usage_text, 1},
+    {{"long_echo"}, {"-echo", "board.txt"}, "q\n", usage_text, 1},
+    {{"empty_switch"}, {"", "board.txt"}, "q\n", usage_text, 1},
+    {{"double_dash_before_file"}, {"--", "board.txt"}, "q\n", usage_text, 1},
+    {{"lone_switch_is_a_file"}, {"-e"}, "q\n", cannot_read("-e"), 1},
+    {{"lone_double_dash_is_a_file"}, {"--"}, "q\n", cannot_read("--"), 1},
+    {{"lone_help_is_a_file"}, {"--help"}, "q\n", cannot_read("--help"), 1},
+    {{"lone_dash_is_a_file"}, {"-"}, "q\n", cannot_read("-"), 1},
+    {{"missing_file"}, {"missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
+    {{"missing_file_with_echo"}, {"-e", "missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
+    {{"empty_file_name"}, {""}, "q\n", cannot_read(""), 1},
+    {{"folder_in_the_way"}, {"board.txt/x"}, "q\n", cannot_read("board.txt/x"), 1},
+    {{"format_in_missing_name"}, {"%s%n%x.txt"}, "q\n", cannot_read("%s%n%x.txt"), 1},
+    {{"format_in_file_name"}, {"%s%n.txt"}, "x\n", prompt + unknown("x") + prompt, 0},
+    {{"empty_board_file"}, {"empty.txt"}, "p\n", prompt + prompt, 0},
+    {{"sample_board_file"}, {"sample.txt"}, "p\n", prompt + prompt, 0},
+    {{"folder_as_board_file"}, {"."}, "p\n", prompt + prompt, 0},
 
     // Commands.
-    {"print_unknown_quit", {"board.txt"}, "p\nx\nq\n", prompt + prompt + unknown("x") + prompt, 0},
-    {"echoed_placement", {"-e", "board.txt"}, "a 1 2 3\nq\n", prompt + "a 1 2 3\n" + prompt + "q\n",
+    {{"print_unknown_quit"}, {"board.txt"}, "p\nx\nq\n", prompt + prompt + unknown("x") + prompt,
         0},
-    {"erase", {"board.txt"}, "e 1 2\ne\n", prompt + prompt + prompt, 0},
-    {"commas_as_separators", {"board.txt"}, "a,1,2,3\n", prompt + prompt, 0},
-    {"short_placement", {"board.txt"}, "a\ne 9\n", prompt + prompt + prompt, 0},
-    {"word_starting_with_p", {"board.txt"}, "print\n", prompt + prompt, 0},
-    {"quit_word", {"board.txt"}, "quit\nx\n", prompt, 0},
-    {"quit_with_fields", {"-e", "board.txt"}, "q 1 2\nx\n", prompt + "q 1 2\n", 0},
-    {"quit_without_newline", {"-e", "board.txt"}, "q", prompt + "q", 0},
-    {"capital_letters", {"board.txt"}, "P\nQ\nA 1 2 3\n",
+    {{"echoed_placement"}, {"-e", "board.txt"}, "a 1 2 3\nq\n",
+        prompt + "a 1 2 3\n" + prompt + "q\n", 0},
+    {{"erase"}, {"board.txt"}, "e 1 2\ne\n", prompt + prompt + prompt, 0},
+    {{"commas_as_separators"}, {"board.txt"}, "a,1,2,3\n", prompt + prompt, 0},
+    {{"short_placement"}, {"board.txt"}, "a\ne 9\n", prompt + prompt + prompt, 0},
+    {{"word_starting_with_p"}, {"board.txt"}, "print\n", prompt + prompt, 0},
+    {{"quit_word"}, {"board.txt"}, "quit\nx\n", prompt, 0},
+    {{"quit_with_fields"}, {"-e", "board.txt"}, "q 1 2\nx\n", prompt + "q 1 2\n", 0},
+    {{"quit_without_newline"}, {"-e", "board.txt"}, "q", prompt + "q", 0},
+    {{"capital_letters"}, {"board.txt"}, "P\nQ\nA 1 2 3\n",
         prompt + unknown("P") + prompt + unknown("Q") + prompt + unknown("A 1 2 3") + prompt, 0},
-    {"leading_blank", {"board.txt"}, " q\n", prompt + unknown(" q") + prompt, 0},
-    {"empty_line", {"board.txt"}, "\n", prompt + unknown("") + prompt, 0},
-    {"empty_line_echoed", {"-e", "board.txt"}, "\n", prompt + "\n" + unknown("") + prompt, 0},
+    {{"leading_blank"}, {"board.txt"}, " q\n", prompt + unknown(" q") + prompt, 0},
+    {{"empty_line"}, {"board.txt"}, "\n", prompt + unknown("") + prompt, 0},
+    {{"empty_line_echoed"}, {"-e", "board.txt"}, "\n", prompt + "\n" + unknown("") + prompt, 0},
 
     // End of input.
-    {"empty_input", {"board.txt"}, "", prompt, 0},
-    {"empty_input_echo", {"-e", "board.txt"}, "", prompt, 0},
-    {"last_line_without_newline", {"board.txt"}, "x", prompt + unknown("x") + prompt, 0},
-    {"last_line_without_newline_echoed", {"-e", "board.txt"}, "p\nxy",
+    {{"empty_input"}, {"board.txt"}, "", prompt, 0},
+    {{"empty_input_echo"}, {"-e", "board.txt"}, "", prompt, 0},
+    {{"last_line_without_newline"}, {"board.txt"}, "x", prompt + unknown("x") + prompt, 0},
+    {{"last_line_without_newline_echoed"}, {"-e", "board.txt"}, "p\nxy",
         prompt + "p\n" + prompt + "xy" + unknown("xy") + prompt, 0},
 
     // Lines longer than the stored eight characters.
-    {"eight_characters", {"board.txt"}, "bcdfghjk\n", prompt + unknown("bcdfghjk") + prompt, 0},
-    {"nine_characters", {"board.txt"}, "bcdfghjkl\n", prompt + unknown("bcdfghjk") + prompt, 0},
-    {"twelve_echoed", {"-e", "board.txt"}, std::string(12, 'z') + "\n",
+    {{"eight_characters"}, {"board.txt"}, "bcdfghjk\n", prompt + unknown("bcdfghjk") + prompt, 0},
+    {{"nine_characters"}, {"board.txt"}, "bcdfghjkl\n", prompt + unknown("bcdfghjk") + prompt, 0},
+    {{"twelve_echoed"}, {"-e", "board.txt"}, std::string(12, 'z') + "\n",
         prompt + std::string(12, 'z') + "\n" + unknown(std::string(8, 'z')) + prompt, 0},
-    {"shorter_line_after_longer", {"board.txt"}, "bcdfghjklm\nxy\n",
+    {{"shorter_line_after_longer"}, {"board.txt"}, "bcdfghjklm\nxy\n",
         prompt + unknown("bcdfghjk") + prompt + unknown("xy") + prompt, 0},
-    {"very_long_line_echoed", {"-e", "board.txt"}, long_line + "\nq\n",
+    {{"very_long_line_echoed"}, {"-e", "board.txt"}, long_line + "\nq\n",
         prompt + long_line + "\n" + unknown(std::string(8, 'z')) + prompt + "q\n", 0},
-    {"very_long_line_without_newline", {"board.txt"}, long_line,
+    {{"very_long_line_without_newline"}, {"board.txt"}, long_line,
         prompt + unknown(std::string(8, 'z')) + prompt, 0},
-    {"quit_after_long_line", {"board.txt"}, "p" + long_line + "\nq" + long_line, prompt + prompt,
+    {{"quit_after_long_line"}, {"board.txt"}, "p" + long_line + "\nq" + long_line, prompt + prompt,
         0},
 
     // Bytes that are ordinary characters.
-    {"byte_ff", {"board.txt"}, "\xff\nx\xffy\n\xff",
+    {{"byte_ff"}, {"board.txt"}, "\xff\nx\xffy\n\xff",
         prompt + unknown("\xff") + prompt + unknown("x\xffy") + prompt + unknown("\xff") + prompt,
         0},
-    {"byte_ff_echoed", {"-e", "board.txt"}, "\xff\xff\nq\n",
+    {{"byte_ff_echoed"}, {"-e", "board.txt"}, "\xff\xff\nq\n",
         prompt + "\xff\xff\n" + unknown("\xff\xff") + prompt + "q\n", 0},
     // The message shows the stored line as a string, which ends at a NUL.
-    {"nul_byte", {"-e", "board.txt"}, std::string("x\0y\n\0q\n", 7),
+    {{"nul_byte"}, {"-e", "board.txt"}, std::string("x\0y\n\0q\n", 7),
         prompt + std::string("x\0y\n", 4) + unknown("x") + prompt + std::string("\0q\n", 3) +
             unknown("") + prompt,
         0},
-    {"carriage_return", {"board.txt"}, "p\r\nx\r\nq\r\n", prompt + prompt + unknown("x\r") + prompt,
-        0},
-    {"tab_and_escape", {"-e", "board.txt"}, "\t\x1b[2J\n",
+    {{"carriage_return"}, {"board.txt"}, "p\r\nx\r\nq\r\n",
+        prompt + prompt + unknown("x\r") + prompt, 0},
+    {{"tab_and_escape"}, {"-e", "board.txt"}, "\t\x1b[2J\n",
         prompt + "\t\x1b[2J\n" + unknown("\t\x1b[2J") + prompt, 0},
-    {"format_in_command", {"board.txt"}, "%s%n%x\n", prompt + unknown("%s%n%x") + prompt, 0},
+    {{"format_in_command"}, {"board.txt"}, "%s%n%x\n", prompt + unknown("%s%n%x") + prompt, 0},
 };
 
-class Program : public BoardFolder, public ::testing::WithParamInterface<std::tuple<Case, Input>> {
+class Program : public BoardFolder,
+                public ::testing::WithParamInterface<std::tuple<RunCase, Named<Input>>> {
 protected:
     void SetUp() override
     {
@@ -133,8 +133,8 @@ protected:
 
 TEST_P(Program, WritesExactlyTheExpectedOutput)
 {
-    const auto &[test, how] = GetParam();
-    const Outcome outcome = run(sudoku(test.args), test.input, how, dir.path());
+    const auto &[test, in] = GetParam();
+    const Outcome outcome = run(sudoku(test.args), test.input, in.value, dir.path());
 
     EXPECT_PRED_FORMAT2(same_bytes, outcome.out, test.expected);
     EXPECT_EQ(outcome.err, "");
@@ -142,8 +142,7 @@ TEST_P(Program, WritesExactlyTheExpectedOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Program,
-    ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(Input::file, Input::pipe)),
-    ParamName());
+    ::testing::Combine(::testing::ValuesIn(cases), ::testing::ValuesIn(file_or_pipe)), CaseName());
 
 // Only the first byte of a line names a command, and only p, a, e and q
 // name one: every other byte, a NUL included, makes the line unknown. Run
@@ -152,9 +151,6 @@ using Commands = BoardFolder;
 
 TEST_F(Commands, EveryOtherFirstByteIsUnknown)
 {
-    ASSERT_EQ(command_letters.find(unknown_command.front()), std::string::npos)
-        << "the tests' unknown command, " << unknown_command
-        << ", starts with a command letter: give unknown_command a line that names none";
     std::string input;
     std::string expected = prompt;
     for (int byte = 0; byte < 256; ++byte) {
@@ -173,6 +169,19 @@ TEST_F(Commands, EveryOtherFirstByteIsUnknown)
     EXPECT_EQ(outcome.ending, exited(0));
 }
 
+// The line that the tests give wherever they need many unknown commands
+// is one.
+TEST_F(Commands, TheTestsUnknownCommandIsUnknown)
+{
+    const Outcome outcome =
+        run(sudoku(board_only), unknown_command + "\n", Input::file, dir.path());
+
+    EXPECT_EQ(outcome.out, prompt + unknown(unknown_command) + prompt)
+        << "the tests' unknown command, " << unknown_command
+        << ", is a command: give unknown_command a line that names none";
+    EXPECT_EQ(outcome.ending, exited(0));
+}
+
 // Linux hands a program executed with an empty argument vector an argv[0]
 // of "" (older kernels gave it none: argc 0, for which the program names
 // itself sudoku). Either way the command line is refused.
@@ -187,16 +196,15 @@ TEST_F(Commands, EmptyArgumentVectorThroughExecIsRefused)
 
 // Only -e followed by a file is an option: alone, -e, --, --help and -
 // each name a board file, and a session runs on it where it exists.
-struct OptionLikeName {
-    const char *name;
+struct OptionLikeName : Case {
     const char *file;
 };
 
 const OptionLikeName option_like_names[] = {
-    {"lone_switch", "-e"},
-    {"double_dash", "--"},
-    {"help", "--help"},
-    {"dash", "-"},
+    {{"lone_switch"}, "-e"},
+    {{"double_dash"}, "--"},
+    {{"help"}, "--help"},
+    {{"dash"}, "-"},
 };
 
 class BoardNamedLikeAnOption : public BoardFolder,
@@ -213,7 +221,7 @@ TEST_P(BoardNamedLikeAnOption, IsOpenedForASession)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, BoardNamedLikeAnOption, ::testing::ValuesIn(option_like_names), ParamName());
+    Names, BoardNamedLikeAnOption, ::testing::ValuesIn(option_like_names), CaseName());
 
 // The board file is closed before the first command, and nothing else is
 // left open: waiting at its first prompt, the program holds only its
@@ -222,7 +230,7 @@ using Resources = BoardFolder;
 
 TEST_F(Resources, OnlyTheStandardStreamsAtTheFirstPrompt)
 {
-    Session session(sudoku({"board.txt"}), Input::pipe, dir.path());
+    Session session(sudoku(board_only), Input::pipe, Output::pipe, dir.path());
 
     ASSERT_EQ(session.read_until(prompt), prompt);
     EXPECT_EQ(descriptors_of(session.pid()), (std::set<int>{0, 1, 2}));
@@ -231,9 +239,9 @@ TEST_F(Resources, OnlyTheStandardStreamsAtTheFirstPrompt)
     EXPECT_EQ(session.wait(), exited(0));
 }
 
-// While this lives, the test process ignores and blocks every signal it
-// can but SIGCHLD, which it needs to reap what it starts, as a process
-// started by a careless parent may.
+// While this lives, the test process blocks every signal it can, and
+// ignores every one but SIGCHLD, which it needs at its default to reap what
+// it starts, as a process started by a careless parent may.
 class EverySignalIgnoredAndBlocked {
 public:
     EverySignalIgnoredAndBlocked()
@@ -273,7 +281,7 @@ private:
 std::unique_ptr<Session> session_started_ignoring_signals(const std::string &dir)
 {
     const EverySignalIgnoredAndBlocked test_process;
-    return std::make_unique<Session>(sudoku(board_only), Input::pipe, dir);
+    return std::make_unique<Session>(sudoku(board_only), Input::pipe, Output::pipe, dir);
 }
 
 // The set of signals that the field of /proc/PID/status named field holds,
@@ -326,13 +334,12 @@ TEST_F(Signals, NoneIgnoredCaughtOrBlockedAtTheFirstPrompt)
     EXPECT_EQ(session->wait(), exited(0));
 }
 
-struct Signal {
-    const char *name;
+struct Signal : Case {
     int number;
 };
 
 const Signal signals[] = {
-    {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
+    {{"SIGINT"}, SIGINT}, {{"SIGTERM"}, SIGTERM}, {{"SIGHUP"}, SIGHUP}, {{"SIGQUIT"}, SIGQUIT}};
 
 class Signalled : public BoardFolder, public ::testing::WithParamInterface<Signal> {};
 
@@ -353,12 +360,12 @@ TEST_P(Signalled, EndsBySignalMidSession)
     EXPECT_EQ(session->errors(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Signalled, ::testing::ValuesIn(signals), ParamName());
+INSTANTIATE_TEST_SUITE_P(Signals, Signalled, ::testing::ValuesIn(signals), CaseName());
 
 // A count, not a timing: the program keeps only the first characters of a
 // line, however long it is, so a line of 64 MiB through a pipe leaves its
 // peak memory within a few MiB of an empty session's.
-class LongLine : public BoardFolder, public ::testing::WithParamInterface<Echo> {
+class LongLine : public BoardFolder, public ::testing::WithParamInterface<Named<Echo>> {
 protected:
     // The program's peak resident memory in KiB over a session of one line
     // of mebibytes MiB, its output thrown away.
@@ -370,8 +377,8 @@ protected:
         if (!hold_at_least(input, std::size_t{1} << 20))
             fail("F_SETPIPE_SZ");
         const Descriptor discard(open("/dev/null", O_WRONLY | O_CLOEXEC));
-        Child child(sudoku(args_with(GetParam())), dir.path(),
-            {input.read_end.get(), discard.get(), false, discard.get()});
+        Child child(sudoku(args_with(GetParam().value)), dir.path(),
+            {input.read_end.get(), discard.get(), Sigpipe::at_default, discard.get()});
         input.read_end.reset();
         // Fed a piece at a time, so that the test process does not hold the
         // line either: the peak that wait4 reports counts what the test
@@ -394,20 +401,7 @@ TEST_P(LongLine, TakesNoMoreMemoryThanAnEmptySession)
     EXPECT_LT(line_of_64_mib, empty_session + 4096) << "KiB at most, against " << empty_session;
 }
 
-INSTANTIATE_TEST_SUITE_P(Echo, LongLine, ::testing::Values(Echo::off, Echo::on), ParamName());
-
-// The bundled sample has the form of a board file: 9 lines of 9 digits, 0
-// for an empty square.
-TEST(BoardFile, SampleHasTheFormOfABoard)
-{
-    const std::string content = read_file(SAMPLE_BOARD);
-    ASSERT_EQ(content.size(), 90U) << content;
-    for (std::size_t row = 0; row < 9; ++row) {
-        const std::string line = content.substr(10 * row, 10);
-        EXPECT_EQ(line.find_first_not_of("0123456789"), 9U) << line;
-        EXPECT_EQ(line.back(), '\n') << line;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Echo, LongLine, ::testing::ValuesIn(echo_off_and_on), CaseName());
 
 // True once the file at path exists and holds text.
 bool file_holds(const std::string &path, const std::string &text)
@@ -425,7 +419,7 @@ TEST(BoardFile, FifoWaitsForAWriter)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string trace = dir.path() + "/trace";
     Session session(under_strace({"-o", trace, "-e", "trace=openat"}, sudoku({"board.fifo"})),
-        Input::pipe, dir.path());
+        Input::pipe, Output::pipe, dir.path());
 
     // strace writes the start of a call's line as the call begins.
     session.retry([&] { return file_holds(trace, "openat(AT_FDCWD, \"board.fifo\""); },

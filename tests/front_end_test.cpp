@@ -6,27 +6,27 @@
 
 #include <string>
 
-#include "program.hpp"
+#include "fixtures.hpp"
 
 namespace sudoku_test {
 namespace {
 
-const SessionStreams lines_to_the_program[] = {
-    {"pipes", Input::pipe, Output::pipe},
+const StreamKinds lines_to_the_program[] = {
+    {{"pipes"}, Input::pipe, Output::pipe},
     // sudoku board.txt | tee log
-    {"terminal_input", Input::terminal, Output::pipe},
+    {{"terminal_input"}, Input::terminal, Output::pipe},
     // A user at a terminal: standard output is line buffered there.
-    {"terminal", Input::terminal, Output::same_as_input},
+    {{"terminal"}, Input::terminal, Output::same_as_input},
     // A front end, or inetd, with a socket for both ways: input that
     // cannot seek, though it is neither a terminal nor a FIFO.
-    {"socket", Input::socket, Output::same_as_input},
+    {{"socket"}, Input::socket, Output::same_as_input},
 };
 
-class FrontEnd : public BoardFolder, public ::testing::WithParamInterface<SessionStreams> {};
+class FrontEnd : public BoardFolder, public ::testing::WithParamInterface<StreamKinds> {};
 
 TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 {
-    Session session(sudoku(args_with(Echo::off)), GetParam().in, dir.path(), {}, GetParam().out);
+    Session session(sudoku(args_with(Echo::off)), GetParam().in, GetParam().out, dir.path());
 
     EXPECT_EQ(session.read_until(prompt), prompt);
     session.send("x\n");
@@ -41,7 +41,7 @@ TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 
 TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 {
-    Session session(sudoku(args_with(Echo::on)), GetParam().in, dir.path(), {}, GetParam().out);
+    Session session(sudoku(args_with(Echo::on)), GetParam().in, GetParam().out, dir.path());
 
     EXPECT_EQ(session.read_until(prompt), prompt);
     session.send("a 1 2 3\n");
@@ -52,7 +52,7 @@ TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
     EXPECT_EQ(session.errors(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, FrontEnd, ::testing::ValuesIn(lines_to_the_program), ParamName());
+INSTANTIATE_TEST_SUITE_P(Lines, FrontEnd, ::testing::ValuesIn(lines_to_the_program), CaseName());
 
 // At a terminal the end-of-file character (Ctrl-D) hands over what is
 // typed without a newline, and at the start of a line it ends the input:
@@ -62,7 +62,7 @@ using AtATerminal = BoardFolder;
 
 TEST_F(AtATerminal, LastLineWithoutNewlineRunsAndEndsTheSession)
 {
-    Session session(sudoku(board_only), Input::terminal, dir.path(), {}, Output::same_as_input);
+    Session session(sudoku(board_only), Input::terminal, Output::same_as_input, dir.path());
 
     EXPECT_EQ(session.read_until(prompt), prompt);
     session.send("x\x04\x04");

@@ -2,25 +2,22 @@
 // of standard input and writes of standard output. A failure must be
 // reported where it can be seen, with status 1, instead of losing the
 // transcript, running half a line, or reading on for output that is lost.
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "streams.hpp"
+#include "fixtures.hpp"
 
 namespace sudoku_test {
 namespace {
 
 const std::string cut_line = "zzzzzzzz"; // what is kept of a line of z
 
-struct ReadFault {
-    const char *name;
+struct ReadFault : Case {
     const char *error;
     Calls when; // which reads of the input fail
     std::string last_lines; // what the input holds after "xyzw\n"
@@ -33,11 +30,11 @@ const std::string whole_line = "zw\n" + unknown("xyzw") + prompt;
 // EIO loses the rest of the line, which must not run; EINTR loses nothing,
 // however often it comes, and the read is tried again.
 const ReadFault read_faults[] = {
-    {"EIO", "EIO", nth(2), "q\n", cannot_read_input, 1},
-    {"EINTR", "EINTR", nth(2), "q\n", whole_line + "q\n", 0},
-    {"EINTR_twice_in_a_row", "EINTR", {2, 3}, "q\n", whole_line + "q\n", 0},
+    {{"EIO"}, "EIO", nth(2), "q\n", cannot_read_input, 1},
+    {{"EINTR"}, "EINTR", nth(2), "q\n", whole_line + "q\n", 0},
+    {{"EINTR_twice_in_a_row"}, "EINTR", {2, 3}, "q\n", whole_line + "q\n", 0},
     // The end of input after a retried read is still the end.
-    {"EINTR_then_end_of_input", "EINTR", nth(2), "", whole_line, 0},
+    {{"EINTR_then_end_of_input"}, "EINTR", nth(2), "", whole_line, 0},
 };
 
 class FailedRead : public Traced, public ::testing::WithParamInterface<ReadFault> {};
@@ -65,7 +62,7 @@ TEST_P(FailedRead, InTheMiddleOfALine)
         run(sudoku({"-e", "board.txt"}), input, Input::file, dir.path()).out,
         prompt + filler + "\n" + unknown(cut_line) + prompt + "xy" + whole_line + fault.last_lines)
         << "a healthy session does not write what this test expects";
-    const Streams streams{input_file(input), output_file(), false};
+    const Streams streams{input_file(input), output_file()};
 
     const Outcome outcome = run_traced(
         tracing("read", {canonical("input")}, {injection("read", fault.error, fault.when)}),
@@ -83,7 +80,7 @@ TEST_P(FailedRead, InTheMiddleOfALine)
     EXPECT_EQ(outcome.ending, exited(fault.status));
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, FailedRead, ::testing::ValuesIn(read_faults), ParamName());
+INSTANTIATE_TEST_SUITE_P(Errors, FailedRead, ::testing::ValuesIn(read_faults), CaseName());
 
 TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
 {
@@ -95,7 +92,7 @@ TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
     ASSERT_PRED_FORMAT2(same_bytes, run(sudoku(board_only), input, Input::file, dir.path()).out,
         before_the_failure + unknown("y") + prompt)
         << "a healthy session does not write what this test expects";
-    const Streams streams{input_file(input), output_file(), false};
+    const Streams streams{input_file(input), output_file()};
 
     const Outcome outcome = run_traced(
         tracing("read", {canonical("input")}, {injection("read", "EIO", nth_and_later(2))}),
@@ -107,11 +104,10 @@ TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
     EXPECT_EQ(outcome.ending, exited(1));
 }
 
-struct WriteFault {
-    const char *name;
+struct WriteFault : Case {
     const char *error;
     Calls when;
-    Source source;
+    Input in;
     std::string input;
     std::vector<std::string> args;
     std::string out;
@@ -123,20 +119,20 @@ struct WriteFault {
 const WriteFault write_faults[] = {
     // From a pipe every prompt is flushed: the second write carries x's
     // message and prompt, and the session ends there.
-    {"prompt_flush", "EIO", nth(2), Source::pipe, "x\ny\nq\n", board_only, prompt},
-    {"interrupted_prompt_flush", "EINTR", nth(2), Source::pipe, "x\ny\nq\n", board_only, prompt},
+    {{"prompt_flush"}, "EIO", nth(2), Input::pipe, "x\ny\nq\n", board_only, prompt},
+    {{"interrupted_prompt_flush"}, "EINTR", nth(2), Input::pipe, "x\ny\nq\n", board_only, prompt},
     // The prompt's flush succeeds, but the echo of the long line is lost:
     // the session ends there, and the line does not run.
-    {"echoed_line_from_pipe", "EIO", nth(2), Source::pipe, std::string(block, 'z') + "\ny\n",
+    {{"echoed_line_from_pipe"}, "EIO", nth(2), Input::pipe, std::string(block, 'z') + "\ny\n",
         args_with(Echo::on), prompt},
     // From a regular file nothing is flushed early, but a lost echo ends the
     // session all the same: the first prompt and the line fill the first
     // block, and the echo of its newline makes the write.
-    {"echoed_line_from_file", "EIO", nth(1), Source::file,
+    {{"echoed_line_from_file"}, "EIO", nth(1), Input::file,
         std::string(block - prompt.size(), 'z') + "\ny\n", args_with(Echo::on), ""},
     // Closed input fails the first read after the first prompt; the read
     // message is written before the output is checked.
-    {"read_message_after_input_closed", "EIO", nth_and_later(2), Source::closed, "", board_only,
+    {{"read_message_after_input_closed"}, "EIO", nth_and_later(2), Input::closed, "", board_only,
         prompt},
 };
 
@@ -145,7 +141,7 @@ class FailedWrite : public Traced, public ::testing::WithParamInterface<WriteFau
 TEST_P(FailedWrite, IsReportedOnStandardError)
 {
     const WriteFault &fault = GetParam();
-    const Streams streams{open_source(fault.source, fault.input), output_file(), false};
+    const Streams streams{open_input(fault.in, fault.input), output_file()};
 
     const Outcome outcome = run_traced(
         tracing("write", {canonical("output")}, {injection("write", fault.error, fault.when)}),
@@ -156,15 +152,10 @@ TEST_P(FailedWrite, IsReportedOnStandardError)
     EXPECT_EQ(outcome.ending, exited(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailedWrite, ::testing::ValuesIn(write_faults), ParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, FailedWrite, ::testing::ValuesIn(write_faults), CaseName());
 
 // The parts of a transcript, each a step of a command that writes.
 enum class Part { echoed_character, echoed_newline, message, prompt };
-
-constexpr std::array<const char *, 4> names_of(Part /*part*/)
-{
-    return {"an echoed character", "an echoed newline", "a message", "a prompt"};
-}
 
 // A piece of a transcript, and how much of the input had run when it is
 // written: an echo is written before its line runs, a message and a prompt
@@ -177,7 +168,7 @@ struct Piece {
 
 // What a session on input writes, piece by piece, where every line of the
 // input is an unknown command.
-std::vector<Piece> transcript_of(const std::string &input, Echo echo)
+std::vector<Piece> pieces_written_for(const std::string &input, Echo echo)
 {
     std::vector<Piece> pieces{{Part::prompt, prompt, 0}};
     std::size_t start = 0;
@@ -217,8 +208,7 @@ const Piece &piece_at(const std::vector<Piece> &pieces, std::size_t offset)
 // the program never waits for. Write n carries the transcript's block n,
 // and is made as the first byte past it is written: the part that byte
 // falls in is the step of a command that must see the loss.
-struct LostWrite {
-    const char *name;
+struct LostWrite : Case {
     Echo echo;
     int when; // the write that fails, counting from 1
     Part part; // where the block it carries ends
@@ -226,22 +216,23 @@ struct LostWrite {
 };
 
 // Enough unknown commands for a dozen blocks of output, echoed or not.
-const std::string unknown_lines =
+const std::string unknown_commands_for_a_dozen_blocks =
     lines(unknown_command, 12 * block / (unknown(unknown_command) + prompt).size());
 
 const LostWrite lost_writes[] = {
     // A lost message must stop the next prompt, a lost prompt the next read.
-    {"in_a_message", Echo::off, 5, Part::message, unknown_lines},
-    {"in_a_prompt", Echo::off, 2, Part::prompt, unknown_lines},
-    {"in_a_message_echo_on", Echo::on, 2, Part::message, unknown_lines},
-    {"in_a_prompt_echo_on", Echo::on, 9, Part::prompt, unknown_lines},
+    {{"in_a_message"}, Echo::off, 5, Part::message, unknown_commands_for_a_dozen_blocks},
+    {{"in_a_prompt"}, Echo::off, 2, Part::prompt, unknown_commands_for_a_dozen_blocks},
+    {{"in_a_message_echo_on"}, Echo::on, 2, Part::message, unknown_commands_for_a_dozen_blocks},
+    {{"in_a_prompt_echo_on"}, Echo::on, 9, Part::prompt, unknown_commands_for_a_dozen_blocks},
     // A lost echo must stop the line, and hand it back whole: partway
     // through a short line, at the newline of a line that fills the first
     // block with the prompt, and in a line that began blocks before.
-    {"in_an_echoed_line", Echo::on, 8, Part::echoed_character, unknown_lines},
-    {"at_an_echoed_newline", Echo::on, 1, Part::echoed_newline,
+    {{"in_an_echoed_line"}, Echo::on, 8, Part::echoed_character,
+        unknown_commands_for_a_dozen_blocks},
+    {{"at_an_echoed_newline"}, Echo::on, 1, Part::echoed_newline,
         std::string(block - prompt.size(), 'z') + "\n" + lines(unknown_command, 1000)},
-    {"in_an_echoed_line_begun_blocks_before", Echo::on, 2, Part::echoed_character,
+    {{"in_an_echoed_line_begun_blocks_before"}, Echo::on, 2, Part::echoed_character,
         unknown_command + "\n" + std::string(3 * block, 'z') + "\n" + lines(unknown_command, 1000)},
 };
 
@@ -255,17 +246,17 @@ TEST_P(LostWrites, EndOutputAndInputThere)
 {
     const LostWrite &test = GetParam();
     const Outcome healthy = run(sudoku(args_with(test.echo)), test.input, Input::file, dir.path());
-    const std::vector<Piece> pieces = transcript_of(test.input, test.echo);
+    const std::vector<Piece> pieces = pieces_written_for(test.input, test.echo);
     ASSERT_PRED_FORMAT2(same_bytes, healthy.out, joined(pieces))
         << "the session does not write what this test expects";
     const std::size_t boundary = static_cast<std::size_t>(test.when) * block;
     ASSERT_LT(boundary, healthy.out.size());
     const Piece &lost_in = piece_at(pieces, boundary);
     ASSERT_EQ(lost_in.part, test.part)
-        << "with blocks of " << block << " bytes, write " << test.when << " is made in "
-        << lost_in.part << ", so this case tests another path";
+        << "with blocks of " << block << " bytes, write " << test.when << " is made in the piece "
+        << escaped(lost_in.text.substr(0, 40)) << ", so this case tests another path";
     const int in = input_file(test.input);
-    const Streams streams{in, output_file(), false};
+    const Streams streams{in, output_file()};
 
     const Outcome outcome =
         run_traced(tracing("read,write", {canonical("input"), canonical("output")},
@@ -279,27 +270,10 @@ TEST_P(LostWrites, EndOutputAndInputThere)
         << "standard output does not leave in blocks of " << block << " bytes";
     EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"), healthy.out.substr(0, boundary - block));
     EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), test.input.substr(lost_in.input_run));
-    expect_ended_at_lost_write(traced, outcome);
+    expect_ended_at_lost_write(traced, outcome, cannot_write_output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LostWrites, ::testing::ValuesIn(lost_writes), ParamName());
-
-// The judge of a lost write judges what it is handed: a read or write
-// after the failed call, a wrong report or a wrong status each fails it.
-TEST(ExpectEndedAtLostWrite, FailsARunThatWentOnOrReportedWrongly)
-{
-    const std::string failed =
-        "write(1, \"command: \", 9) = -1 EIO (Input/output error) (INJECTED)\n";
-    const std::string went_on = failed + "write(1, \"command: \", 9) = 9\n";
-    const Outcome ended{"", cannot_write_output, exited(1)};
-    const Outcome unreported{"", "", exited(1)};
-    const Outcome succeeded{"", cannot_write_output, exited(0)};
-
-    expect_ended_at_lost_write(failed, ended);
-    EXPECT_NONFATAL_FAILURE(expect_ended_at_lost_write(went_on, ended), "the program went on");
-    EXPECT_NONFATAL_FAILURE(expect_ended_at_lost_write(failed, unreported), "outcome.err");
-    EXPECT_NONFATAL_FAILURE(expect_ended_at_lost_write(failed, succeeded), "exited with 0");
-}
+INSTANTIATE_TEST_SUITE_P(Cases, LostWrites, ::testing::ValuesIn(lost_writes), CaseName());
 
 // A user's stdbuf sets the buffering of standard output, and each line, or
 // each printf, is then a write of its own: of the session's prompts and
@@ -309,8 +283,7 @@ TEST(ExpectEndedAtLostWrite, FailsARunThatWentOnOrReportedWrongly)
 // where no result can be looked at; standard input's buffer is the
 // program's own, set before any read, so -i0 changes nothing, as these
 // cases show.
-struct StdbufLoss {
-    const char *name;
+struct StdbufLoss : Case {
     std::vector<std::string> stdbuf; // stdbuf's options
     std::vector<std::string> args; // after argv[0], which is "./sudoku"
     int when; // the write that fails, counting from 1
@@ -321,18 +294,18 @@ const std::vector<std::string> input_unbuffered_too = {"-i0", "-oL"};
 const std::vector<std::string> echo_on = args_with(Echo::on);
 
 const StdbufLoss stdbuf_losses[] = {
-    {"first_write_echo_off", input_unbuffered_too, board_only, 1, cannot_write_output},
-    {"second_write_echo_off", input_unbuffered_too, board_only, 2, cannot_write_output},
-    {"third_write_echo_off", input_unbuffered_too, board_only, 3, cannot_write_output},
-    {"first_write_echo_on", input_unbuffered_too, echo_on, 1, cannot_write_output},
-    {"second_write_echo_on", input_unbuffered_too, echo_on, 2, cannot_write_output},
-    {"third_write_echo_on", input_unbuffered_too, echo_on, 3, cannot_write_output},
-    {"usage_first_write_line_buffered", {"-oL"}, {}, 1, ""},
-    {"usage_second_write_line_buffered", {"-oL"}, {}, 2, ""},
-    {"usage_third_write_line_buffered", {"-oL"}, {}, 3, ""},
-    {"usage_first_write_unbuffered", {"-o0"}, {}, 1, ""},
-    {"usage_second_write_unbuffered", {"-o0"}, {}, 2, ""},
-    {"usage_third_write_unbuffered", {"-o0"}, {}, 3, ""},
+    {{"first_write_echo_off"}, input_unbuffered_too, board_only, 1, cannot_write_output},
+    {{"second_write_echo_off"}, input_unbuffered_too, board_only, 2, cannot_write_output},
+    {{"third_write_echo_off"}, input_unbuffered_too, board_only, 3, cannot_write_output},
+    {{"first_write_echo_on"}, input_unbuffered_too, echo_on, 1, cannot_write_output},
+    {{"second_write_echo_on"}, input_unbuffered_too, echo_on, 2, cannot_write_output},
+    {{"third_write_echo_on"}, input_unbuffered_too, echo_on, 3, cannot_write_output},
+    {{"usage_first_write_line_buffered"}, {"-oL"}, {}, 1, ""},
+    {{"usage_second_write_line_buffered"}, {"-oL"}, {}, 2, ""},
+    {{"usage_third_write_line_buffered"}, {"-oL"}, {}, 3, ""},
+    {{"usage_first_write_unbuffered"}, {"-o0"}, {}, 1, ""},
+    {{"usage_second_write_unbuffered"}, {"-o0"}, {}, 2, ""},
+    {{"usage_third_write_unbuffered"}, {"-o0"}, {}, 3, ""},
 };
 
 class StdbufLostWrites : public Traced, public ::testing::WithParamInterface<StdbufLoss> {};
@@ -344,7 +317,7 @@ TEST_P(StdbufLostWrites, EndOutputAndInputThere)
     const Command program = under_stdbuf(test.stdbuf, sudoku(test.args));
     const Outcome healthy = run(program, input, Input::file, dir.path());
     ASSERT_EQ(healthy.err, "");
-    const Streams streams{input_file(input), output_file(), false};
+    const Streams streams{input_file(input), output_file()};
 
     const Outcome outcome =
         run_traced(tracing("read,write", {canonical("input"), canonical("output")},
@@ -357,7 +330,7 @@ TEST_P(StdbufLostWrites, EndOutputAndInputThere)
     expect_ended_at_lost_write(trace(), outcome, test.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StdbufLostWrites, ::testing::ValuesIn(stdbuf_losses), ParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, StdbufLostWrites, ::testing::ValuesIn(stdbuf_losses), CaseName());
 
 // At a terminal a line can reach the program in two reads: typed, handed
 // over with the end-of-file character (Ctrl-D), then typed on to its
@@ -373,9 +346,9 @@ TEST_F(Traced, LostEchoAtATerminalEndsTheSessionInTheLine)
     // The first write is the prompt, the second the echo.
     const Outcome outcome =
         run_traced(tracing("read,write", {at.path}, {injection("write", "EIO", nth(2))}),
-            sudoku({"-e", "board.txt"}), {at.device, at.device, false});
+            sudoku({"-e", "board.txt"}), {at.device, at.device});
 
-    expect_ended_at_lost_write(trace(), outcome);
+    expect_ended_at_lost_write(trace(), outcome, cannot_write_output);
 }
 
 // strace's options, with those added that preload a library into the
@@ -388,8 +361,7 @@ std::vector<std::string> with_malloc_failing_from(int n, std::vector<std::string
     return options;
 }
 
-struct AllocationFault {
-    const char *name;
+struct AllocationFault : Case {
     int failing_from; // the first malloc that fails, counting from 1
     int when; // the write that fails
 };
@@ -399,10 +371,10 @@ struct AllocationFault {
 // too. Allocations failing from the second or third on stand for any that
 // a later change might make.
 const AllocationFault allocation_faults[] = {
-    {"from_second_malloc_second_write", 2, 2},
-    {"from_second_malloc_third_write", 2, 3},
-    {"from_third_malloc_second_write", 3, 2},
-    {"from_third_malloc_third_write", 3, 3},
+    {{"from_second_malloc_second_write"}, 2, 2},
+    {{"from_second_malloc_third_write"}, 2, 3},
+    {{"from_third_malloc_second_write"}, 3, 2},
+    {{"from_third_malloc_third_write"}, 3, 3},
 };
 
 class FailingMalloc : public Traced, public ::testing::WithParamInterface<AllocationFault> {};
@@ -425,7 +397,7 @@ TEST_P(FailingMalloc, AtATerminalNothingIsReadOrWrittenAfterALostWrite)
     for (const auto &[from, out] : {std::pair<int, std::string>{1, cannot_read("board.txt")},
              std::pair<int, std::string>{2, prompt}}) {
         run_traced(with_malloc_failing_from(from, {"-o", "/dev/null"}), sudoku(board_only),
-            {input_file(""), output_file(), false});
+            {input_file(""), output_file()});
         ASSERT_EQ(dir.read("output"), out) << "with every malloc failing from the " << from;
     }
     const HeldTerminal at = terminal();
@@ -435,32 +407,33 @@ TEST_P(FailingMalloc, AtATerminalNothingIsReadOrWrittenAfterALostWrite)
     const Outcome outcome = run_traced(
         with_malloc_failing_from(test.failing_from,
             tracing("read,write", {at.path}, {injection("write", "EIO", nth(test.when))})),
-        sudoku(args_with(Echo::on)), {at.device, at.device, false});
+        sudoku(args_with(Echo::on)), {at.device, at.device});
 
-    expect_ended_at_lost_write(trace(), outcome);
+    expect_ended_at_lost_write(trace(), outcome, cannot_write_output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailingMalloc, ::testing::ValuesIn(allocation_faults), ParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, FailingMalloc, ::testing::ValuesIn(allocation_faults), CaseName());
 
 // Where standard output is line buffered, printf writes the read message
 // itself, and the last flush finds nothing left to write: a loss there
 // must be reported all the same.
-enum class LineBuffered { file_under_stdbuf, terminal };
+struct LineBufferedOutput : Case {
+    Output out;
+    std::vector<std::string> stdbuf; // stdbuf's options, if any
+};
 
-constexpr std::array<const char *, 2> names_of(LineBuffered /*output*/)
-{
-    return {"file_under_stdbuf", "terminal"};
-}
+const LineBufferedOutput line_buffered_outputs[] = {
+    {{"file_under_stdbuf"}, Output::file, {"-oL"}},
+    {{"terminal"}, Output::terminal, {}},
+};
 
-class LostReadMessage : public Traced, public ::testing::WithParamInterface<LineBuffered> {};
+class LostReadMessage : public Traced, public ::testing::WithParamInterface<LineBufferedOutput> {};
 
 TEST_P(LostReadMessage, IsReportedOnStandardError)
 {
-    const bool to_terminal = GetParam() == LineBuffered::terminal;
-    const TracedOutput out = traced_output(to_terminal);
-    const Command program =
-        to_terminal ? sudoku(board_only) : under_stdbuf({"-oL"}, sudoku(board_only));
-    const Streams streams{open_source(Source::directory, ""), out.fd, false};
+    const TracedOutput out = traced_output(GetParam().out);
+    const Command program = under_stdbuf(GetParam().stdbuf, sudoku(board_only));
+    const Streams streams{open_input(Input::directory, ""), out.fd};
 
     const Outcome outcome = run_traced(
         tracing("write", {out.path}, {injection("write", "EIO", nth(1))}), program, streams);
@@ -469,8 +442,8 @@ TEST_P(LostReadMessage, IsReportedOnStandardError)
     EXPECT_EQ(outcome.ending, exited(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, LostReadMessage,
-    ::testing::Values(LineBuffered::file_under_stdbuf, LineBuffered::terminal), ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, LostReadMessage, ::testing::ValuesIn(line_buffered_outputs), CaseName());
 
 } // namespace
 } // namespace sudoku_test

@@ -8,13 +8,12 @@
 #include <tuple>
 #include <vector>
 
-#include "program.hpp"
+#include "fixtures.hpp"
 
 namespace sudoku_test {
 namespace {
 
-struct Run {
-    const char *name;
+struct PlainRun : Case {
     std::vector<std::string> args; // after argv[0], which is "./sudoku"
     std::string input;
 };
@@ -25,26 +24,27 @@ struct Run {
 const std::string every_kind = "p\na 1 2 3\ne 1 2\na\ne\n" + unknown_command + "\n\n" +
     std::string(12, 'z') + "\n" + std::string("x\0y\n", 4) + "p\r\nq 1 2\nx\n";
 
-const Run runs[] = {
-    {"commands", board_only, every_kind},
-    {"commands_echoed", args_with(Echo::on), every_kind},
-    {"last_line_without_newline_echoed", args_with(Echo::on), "p\nxy"},
-    {"empty_input", board_only, ""},
-    {"no_arguments", {}, "q\n"},
-    {"echo_after_file", {"board.txt", "-e"}, "q\n"},
-    {"missing_board_file", {"missing.txt"}, "q\n"},
+const PlainRun runs[] = {
+    {{"commands"}, board_only, every_kind},
+    {{"commands_echoed"}, args_with(Echo::on), every_kind},
+    {{"last_line_without_newline_echoed"}, args_with(Echo::on), "p\nxy"},
+    {{"empty_input"}, board_only, ""},
+    {{"no_arguments"}, {}, "q\n"},
+    {{"echo_after_file"}, {"board.txt", "-e"}, "q\n"},
+    {{"missing_board_file"}, {"missing.txt"}, "q\n"},
 };
 
-class PlainC : public BoardFolder, public ::testing::WithParamInterface<std::tuple<Run, Input>> {};
+class PlainC : public BoardFolder,
+               public ::testing::WithParamInterface<std::tuple<PlainRun, Named<Input>>> {};
 
 TEST_P(PlainC, WritesWhatTheProgramWrites)
 {
-    const auto &[test, how] = GetParam();
+    const auto &[test, in] = GetParam();
     Command plain{PLAIN_C, {"./sudoku"}};
     plain.argv.insert(plain.argv.end(), test.args.begin(), test.args.end());
 
-    const Outcome program = run(sudoku(test.args), test.input, how, dir.path());
-    const Outcome plain_c = run(plain, test.input, how, dir.path());
+    const Outcome program = run(sudoku(test.args), test.input, in.value, dir.path());
+    const Outcome plain_c = run(plain, test.input, in.value, dir.path());
 
     ASSERT_NE(program.out, "") << "the program wrote nothing to compare with";
     EXPECT_PRED_FORMAT2(same_bytes, plain_c.out, program.out);
@@ -53,8 +53,7 @@ TEST_P(PlainC, WritesWhatTheProgramWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, PlainC,
-    ::testing::Combine(::testing::ValuesIn(runs), ::testing::Values(Input::file, Input::pipe)),
-    ParamName());
+    ::testing::Combine(::testing::ValuesIn(runs), ::testing::ValuesIn(file_or_pipe)), CaseName());
 
 } // namespace
 } // namespace sudoku_test

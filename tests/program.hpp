@@ -1,19 +1,14 @@
 #ifndef SUDOKU_TESTS_PROGRAM_HPP
 #define SUDOKU_TESTS_PROGRAM_HPP
 
-// The program as the tests know it: how they start it, the texts it
-// writes, and a folder holding its board file.
-#include <gtest/gtest.h>
-
-#include <array>
+// The program as the tests know it: how they start it, and the texts it
+// writes.
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "compare.hpp"
-#include "names.hpp"
+#include "cases.hpp"
 #include "process.hpp"
-#include "scratch.hpp"
 
 namespace sudoku_test {
 
@@ -47,8 +42,8 @@ inline std::string unknown(const std::string &line)
 inline const std::string command_letters = "paeq";
 
 // The line that stands for an unknown command wherever a test needs many
-// of them. A test asserts that it starts with no command letter, so that a
-// new command that would take it over fails there, and says so.
+// of them. A test of its own runs it, so that a new command that would
+// take it over fails there, and says so.
 inline const std::string unknown_command = "help";
 
 inline std::string usage(const std::string &prog)
@@ -69,10 +64,7 @@ inline const std::string cannot_write_output = "./sudoku: Cannot write standard 
 
 enum class Echo { off, on };
 
-constexpr std::array<const char *, 2> names_of(Echo /*echo*/)
-{
-    return {"echo_off", "echo_on"};
-}
+inline const Named<Echo> echo_off_and_on[] = {{{"echo_off"}, Echo::off}, {{"echo_on"}, Echo::on}};
 
 // The arguments after argv[0] that run a session on board.txt.
 inline const std::vector<std::string> board_only = {"board.txt"};
@@ -84,14 +76,6 @@ inline std::vector<std::string> args_with(Echo echo)
         return {"-e", "board.txt"};
     return board_only;
 }
-
-// A fresh folder for a test's runs, holding the board file board.txt.
-class BoardFolder : public ::testing::Test {
-protected:
-    BoardFolder() { dir.write("board.txt", board); }
-
-    ScratchDir dir;
-};
 
 } // namespace sudoku_test
 

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "streams.hpp"
+#include "fixtures.hpp"
 
 namespace sudoku_test {
 namespace {
@@ -20,19 +20,18 @@ namespace {
 // a directory fails that read, and the prompt leaves with the read message
 // in one write; /dev/null ends at once; /dev/zero is one endless line,
 // whose echo to /dev/full is lost at its first write.
-struct SeekableInput {
-    const char *name;
-    Source source;
+struct SeekableInput : Case {
+    Input in;
     std::vector<std::string> args; // after argv[0], which is "./sudoku"
-    Sink sink;
+    Output out;
     std::string err;
     int status;
 };
 
 const SeekableInput seekable_inputs[] = {
-    {"directory", Source::directory, board_only, Sink::file, "", 1},
-    {"null_device", Source::null_device, board_only, Sink::file, "", 0},
-    {"zero_device_echoed", Source::zero_device, args_with(Echo::on), Sink::full_device,
+    {{"directory"}, Input::directory, board_only, Output::file, "", 1},
+    {{"null_device"}, Input::null_device, board_only, Output::file, "", 0},
+    {{"zero_device_echoed"}, Input::zero_device, args_with(Echo::on), Output::full_device,
         cannot_write_output, 1},
 };
 
@@ -41,7 +40,7 @@ class Seekable : public Traced, public ::testing::WithParamInterface<SeekableInp
 TEST_P(Seekable, InputIsReadBeforeThePromptIsWritten)
 {
     const SeekableInput &test = GetParam();
-    const Streams streams{open_source(test.source, ""), open_sink(test.sink), false};
+    const Streams streams{open_input(test.in, ""), open_output(test.out)};
 
     const Outcome outcome = run_traced(tracing("read,write", {}), sudoku(test.args), streams);
 
@@ -59,25 +58,24 @@ TEST_P(Seekable, InputIsReadBeforeThePromptIsWritten)
     EXPECT_EQ(outcome.ending, exited(test.status));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Seekable, ::testing::ValuesIn(seekable_inputs), ParamName());
+INSTANTIATE_TEST_SUITE_P(Inputs, Seekable, ::testing::ValuesIn(seekable_inputs), CaseName());
 
 // The board file is opened once, and only once the command line is known
 // to be good: a refused command line opens neither of its arguments (one
 // of them could be a FIFO, whose open waits for a writer).
-struct CommandLine {
-    const char *name;
+struct CommandLine : Case {
     bool accepted;
     std::vector<std::string> args; // after argv[0], which is "./sudoku"
 };
 
 const CommandLine command_lines[] = {
-    {"file", true, {"first.txt"}},
-    {"echo_and_file", true, {"-e", "first.txt"}},
-    {"two_files", false, {"first.txt", "second.txt"}},
-    {"echo_and_two_files", false, {"-e", "first.txt", "second.txt"}},
-    {"echo_after_file", false, {"first.txt", "-e"}},
-    {"capital_echo", false, {"-E", "first.txt"}},
-    {"double_dash_before_file", false, {"--", "first.txt"}},
+    {{"file"}, true, {"first.txt"}},
+    {{"echo_and_file"}, true, {"-e", "first.txt"}},
+    {{"two_files"}, false, {"first.txt", "second.txt"}},
+    {{"echo_and_two_files"}, false, {"-e", "first.txt", "second.txt"}},
+    {{"echo_after_file"}, false, {"first.txt", "-e"}},
+    {{"capital_echo"}, false, {"-E", "first.txt"}},
+    {{"double_dash_before_file"}, false, {"--", "first.txt"}},
 };
 
 class Opens : public Traced, public ::testing::WithParamInterface<CommandLine> {};
@@ -87,7 +85,7 @@ TEST_P(Opens, TheBoardFileOnceOrNothing)
     const CommandLine &test = GetParam();
     dir.write("first.txt", board);
     dir.write("second.txt", board);
-    const Streams streams{input_file(""), output_file(), false};
+    const Streams streams{input_file(""), output_file()};
 
     const Outcome outcome =
         run_traced(tracing("open,openat,openat2,creat", {}), sudoku(test.args), streams);
@@ -106,23 +104,22 @@ TEST_P(Opens, TheBoardFileOnceOrNothing)
     EXPECT_EQ(outcome.ending, exited(test.accepted ? 0 : 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, Opens, ::testing::ValuesIn(command_lines), ParamName());
+INSTANTIATE_TEST_SUITE_P(CommandLines, Opens, ::testing::ValuesIn(command_lines), CaseName());
 
 // Every read of standard input asks for a block, from a file and through a
 // pipe alike, whatever stdbuf -i asks for: standard input's buffer is the
 // program's own. Through a pipe a read takes what the pipe holds, up to
 // that.
-struct Reading {
-    const char *name;
-    Source source;
+struct Reading : Case {
+    Input in;
     std::vector<std::string> stdbuf; // stdbuf's options, if any
 };
 
 const Reading readings[] = {
-    {"file", Source::file, {}},
-    {"pipe", Source::pipe, {}},
-    {"file_unbuffered_by_stdbuf", Source::file, {"-i0"}},
-    {"pipe_sized_by_stdbuf", Source::pipe, {"-i1000"}},
+    {{"file"}, Input::file, {}},
+    {{"pipe"}, Input::pipe, {}},
+    {{"file_unbuffered_by_stdbuf"}, Input::file, {"-i0"}},
+    {{"pipe_sized_by_stdbuf"}, Input::pipe, {"-i1000"}},
 };
 
 class Reads : public Traced, public ::testing::WithParamInterface<Reading> {};
@@ -132,9 +129,8 @@ TEST_P(Reads, AskForABlock)
     const Reading &test = GetParam();
     // Lines long enough that three blocks of them make few commands.
     const std::string input = lines(std::string(999, 'z'), 3 * block / 1000 + 1);
-    const Streams streams{open_source(test.source, input), output_file(), false};
-    const Command program =
-        test.stdbuf.empty() ? sudoku(board_only) : under_stdbuf(test.stdbuf, sudoku(board_only));
+    const Streams streams{open_input(test.in, input), output_file()};
+    const Command program = under_stdbuf(test.stdbuf, sudoku(board_only));
 
     const Outcome outcome = run_traced(tracing("read", {}), program, streams);
 
@@ -146,7 +142,7 @@ TEST_P(Reads, AskForABlock)
     EXPECT_EQ(outcome.ending, exited(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, Reads, ::testing::ValuesIn(readings), ParamName());
+INSTANTIATE_TEST_SUITE_P(Inputs, Reads, ::testing::ValuesIn(readings), CaseName());
 
 // A session's lines, with commands of each kind, and what it writes.
 struct Transcript {
@@ -158,7 +154,7 @@ struct Transcript {
 
 // count lines cycling through an unknown command and p, a and e, which
 // write nothing.
-Transcript transcript_of(std::size_t count, Echo echo)
+Transcript cycle_of_commands(std::size_t count, Echo echo)
 {
     const std::array<std::string, 4> cycle = {"x", "p", "a 1 2 3", "e 1 2"};
     Transcript made{"", prompt, count, 0};
@@ -197,10 +193,9 @@ std::size_t one_per_line(const Transcript &transcript)
         1;
 }
 
-struct Writing {
-    const char *name;
-    Source source;
-    Sink sink;
+struct Writing : Case {
+    Input in;
+    Output out;
     Echo echo;
     std::vector<std::string> stdbuf; // stdbuf's options, if any
     std::size_t commands;
@@ -214,23 +209,23 @@ const std::size_t many = 4 * (3 * block / (unknown("x").size() + 4 * prompt.size
 const Writing writings[] = {
     // From a regular file output leaves in whole blocks, echoed lines
     // included, wherever it goes but to a terminal.
-    {"file_echo_off", Source::file, Sink::file, Echo::off, {}, many, in_blocks},
-    {"file_echo_on", Source::file, Sink::file, Echo::on, {}, many, in_blocks},
-    {"file_to_pipe", Source::file, Sink::pipe, Echo::off, {}, many, in_blocks},
-    {"file_to_null_device", Source::file, Sink::null_device, Echo::on, {}, many, in_blocks},
+    {{"file_echo_off"}, Input::file, Output::file, Echo::off, {}, many, in_blocks},
+    {{"file_echo_on"}, Input::file, Output::file, Echo::on, {}, many, in_blocks},
+    {{"file_to_pipe"}, Input::file, Output::pipe, Echo::off, {}, many, in_blocks},
+    {{"file_to_null_device"}, Input::file, Output::null_device, Echo::on, {}, many, in_blocks},
     // From a pipe every prompt is a write of its own, carrying what came
     // before it.
-    {"pipe_echo_off", Source::pipe, Sink::file, Echo::off, {}, 300, one_per_prompt},
-    {"pipe_echo_on", Source::pipe, Sink::file, Echo::on, {}, 300, one_per_prompt},
+    {{"pipe_echo_off"}, Input::pipe, Output::file, Echo::off, {}, 300, one_per_prompt},
+    {{"pipe_echo_on"}, Input::pipe, Output::file, Echo::on, {}, 300, one_per_prompt},
     // On a terminal stdio writes a line at a time: a write per message
     // line, carrying the prompts before it.
-    {"terminal_output", Source::file, Sink::terminal, Echo::off, {}, 100, one_per_line},
+    {{"terminal_output"}, Input::file, Output::terminal, Echo::off, {}, 100, one_per_line},
     // A buffering that a user set stands: a line at a time, a write per
     // printf, or blocks of the size given.
-    {"line_buffered_by_stdbuf", Source::file, Sink::file, Echo::off, {"-oL"}, 300, one_per_line},
-    {"unbuffered_by_stdbuf", Source::file, Sink::file, Echo::off, {"-o0"}, 300,
+    {{"line_buffered_by_stdbuf"}, Input::file, Output::file, Echo::off, {"-oL"}, 300, one_per_line},
+    {{"unbuffered_by_stdbuf"}, Input::file, Output::file, Echo::off, {"-o0"}, 300,
         [](const Transcript &transcript) { return transcript.lines + 1 + transcript.messages; }},
-    {"sized_by_stdbuf", Source::file, Sink::file, Echo::off, {"-o1000"}, 300,
+    {{"sized_by_stdbuf"}, Input::file, Output::file, Echo::off, {"-o1000"}, 300,
         [](const Transcript &transcript) { return (transcript.text.size() + 999) / 1000; }},
 };
 
@@ -239,16 +234,14 @@ class Writes : public Traced, public ::testing::WithParamInterface<Writing> {};
 TEST_P(Writes, AsMadeForWhereTheyGo)
 {
     const Writing &test = GetParam();
-    const Transcript transcript = transcript_of(test.commands, test.echo);
-    const Streams streams{open_source(test.source, transcript.input), open_sink(test.sink), false};
-    const Command program = test.stdbuf.empty()
-        ? sudoku(args_with(test.echo))
-        : under_stdbuf(test.stdbuf, sudoku(args_with(test.echo)));
+    const Transcript transcript = cycle_of_commands(test.commands, test.echo);
+    const Streams streams{open_input(test.in, transcript.input), open_output(test.out)};
+    const Command program = under_stdbuf(test.stdbuf, sudoku(args_with(test.echo)));
 
     const Outcome outcome = run_traced(tracing("write", {}), program, streams);
 
-    if (test.sink == Sink::file || test.sink == Sink::pipe) {
-        ASSERT_PRED_FORMAT2(same_bytes, written_to(test.sink), transcript.text);
+    if (test.out == Output::file || test.out == Output::pipe) {
+        ASSERT_PRED_FORMAT2(same_bytes, written_to(test.out), transcript.text);
     }
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.ending, exited(0));
@@ -259,7 +252,7 @@ TEST_P(Writes, AsMadeForWhereTheyGo)
         << excerpt(traced);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Writes, ::testing::ValuesIn(writings), ParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, Writes, ::testing::ValuesIn(writings), CaseName());
 
 // At a terminal standard output is line buffered in the program's own
 // buffer, not in one of the terminal's block size: a line of up to a block,
@@ -267,8 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Writes, ::testing::ValuesIn(writings), ParamName
 // fills. The line is piped in, as by printf ... | sudoku -e board.txt at a
 // console, and the terminal is read as the program writes, for it holds
 // far less than a block.
-struct EchoedLine {
-    const char *name;
+struct EchoedLine : Case {
     std::size_t length; // without its newline
     std::vector<long> writes; // the size of each write, in order
 };
@@ -278,8 +270,9 @@ const long prompt_size = static_cast<long>(prompt.size());
 const long whole_block = static_cast<long>(block);
 
 const EchoedLine echoed_lines[] = {
-    {"a_block_with_its_newline", block - 1, {prompt_size, whole_block, message_size, prompt_size}},
-    {"a_block_and_its_newline", block, {prompt_size, whole_block, 1, message_size, prompt_size}},
+    {{"a_block_with_its_newline"}, block - 1,
+        {prompt_size, whole_block, message_size, prompt_size}},
+    {{"a_block_and_its_newline"}, block, {prompt_size, whole_block, 1, message_size, prompt_size}},
 };
 
 class EchoAtATerminal : public Traced, public ::testing::WithParamInterface<EchoedLine> {};
@@ -290,7 +283,7 @@ TEST_P(EchoAtATerminal, LeavesALineOfUpToABlockInOneWrite)
     const std::string line(test.length, 'z');
     const std::string input = line + "\n";
     Session session(under_strace(tracing("write", {}), sudoku(args_with(Echo::on))), Input::pipe,
-        dir.path(), {}, Output::terminal);
+        Output::terminal, dir.path());
     // Sent in pieces, with what came of each read in between, so that a
     // program that writes as it reads cannot fill the terminal and stop.
     const std::size_t piece = 4096;
@@ -310,22 +303,7 @@ TEST_P(EchoAtATerminal, LeavesALineOfUpToABlockInOneWrite)
     EXPECT_EQ(writes, test.writes) << excerpt(trace());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, EchoAtATerminal, ::testing::ValuesIn(echoed_lines), ParamName());
-
-// When the session ends before its input does, what it did not read of a
-// regular file is left for whoever reads standard input next: the file's
-// offset is set back to just after the last line read, whatever stdio's
-// buffer took.
-TEST_F(StreamTest, UnreadInputIsLeftForTheNextReader)
-{
-    const std::string rest = lines("left for the next reader", 2 * block / 25);
-    const int in = input_file("x\nq\n" + rest);
-
-    const Outcome outcome = run_with(sudoku(board_only), {in, output_file(), false}, dir.path());
-
-    EXPECT_EQ(outcome.ending, exited(0));
-    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), rest);
-}
+INSTANTIATE_TEST_SUITE_P(Lines, EchoAtATerminal, ::testing::ValuesIn(echoed_lines), CaseName());
 
 } // namespace
 } // namespace sudoku_test

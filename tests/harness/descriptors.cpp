@@ -108,16 +108,16 @@ bool readable_within(int fd, int timeout_ms)
     return await(&ready, 1, timeout_ms) == 1;
 }
 
-Descriptor end_of(pid_t pid)
+Descriptor pidfd_of(pid_t pid)
 {
     // Through syscall(): glibc 2.36's <sys/pidfd.h> declares pidfd_open
     // without C linkage, so C++ cannot link it.
     return Descriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
 }
 
-bool send_signal(const Descriptor &process, int number)
+bool send_signal(const Descriptor &pidfd, int number)
 {
-    if (syscall(SYS_pidfd_send_signal, process.get(), number, nullptr, 0) == 0)
+    if (syscall(SYS_pidfd_send_signal, pidfd.get(), number, nullptr, 0) == 0)
         return true;
     if (errno != ESRCH)
         fail("pidfd_send_signal");

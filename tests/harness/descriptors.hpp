@@ -94,15 +94,15 @@ int await(pollfd *fds, nfds_t count, int timeout_ms);
 // True once fd is readable; false if it is not within timeout_ms.
 bool readable_within(int fd, int timeout_ms);
 
-// A descriptor (a pidfd) that becomes readable once process pid has ended,
+// Process pid's pidfd, which becomes readable once the process has ended,
 // or none when it cannot be had: when there is no such process, or no
 // descriptor is left (EMFILE). It closes on exec.
-Descriptor end_of(pid_t pid);
+Descriptor pidfd_of(pid_t pid);
 
-// Sends signal number to the process that process (a pidfd from end_of)
-// stands for; false when that process has ended. A pidfd names one process
-// for good, where a pid may have passed on to another.
-bool send_signal(const Descriptor &process, int number);
+// Sends signal number to the process that pidfd stands for; false when
+// that process has ended. A pidfd names one process for good, where a pid
+// may have passed on to another.
+bool send_signal(const Descriptor &pidfd, int number);
 
 // The descriptors that process pid holds, by number.
 std::set<int> descriptors_of(pid_t pid);

@@ -6,14 +6,16 @@
 // outlive the run or the test process; strace must be able to trace here,
 // or every traced test fails; and the helpers that judge a trace or
 // compare outputs must judge what they are given, briefly; an ending
-// equals another only in status and signal alike; scratch files go where
-// CTest says and leave nothing behind; and the test process runs its tests
-// though it was started without a standard stream. Nothing here races two
-// clocks: each test waits for the event it needs, so that it holds on a
-// machine busy with other work.
+// equals another only in status and signal alike; a file-size limit of a
+// test's own ends a program as the system ends it, and the harness's own
+// bound fails the run; scratch files go under TMPDIR, by absolute paths,
+// and leave nothing behind; and the test process runs its tests though it
+// was started without a standard stream. Nothing here races two clocks:
+// each test waits for the event it needs, so that it holds on a machine
+// busy with other work.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -29,8 +31,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "cases.hpp"
 #include "compare.hpp"
-#include "names.hpp"
 #include "process.hpp"
 #include "scratch.hpp"
 #include "tools.hpp"
@@ -43,49 +45,50 @@ const Command never_ends{NEVER_ENDS, {"never_ends"}};
 
 const std::string standard_streams_only = "0\n1\n2\n";
 
-class Run : public ::testing::TestWithParam<Input> {};
+class Run : public ::testing::TestWithParam<Named<Input>> {};
 
 TEST_P(Run, PassesOnlyTheStandardStreams)
 {
     const ScratchDir dir;
-    const Outcome outcome = run(list_descriptors, "", GetParam(), dir.path());
+    const Outcome outcome = run(list_descriptors, "", GetParam().value, dir.path());
     EXPECT_EQ(outcome.out, standard_streams_only);
     EXPECT_EQ(outcome.ending, exited(0));
 }
 
-const Input run_inputs[] = {Input::file, Input::pipe};
-
-INSTANTIATE_TEST_SUITE_P(Inputs, Run, ::testing::ValuesIn(run_inputs), ParamName());
+INSTANTIATE_TEST_SUITE_P(Inputs, Run, ::testing::ValuesIn(file_or_pipe), CaseName());
 
 // Where the output is the input's own terminal or socket, the test reads
 // it through a copy of its end, which the program must not hold too.
-const SessionStreams streamed[] = {
-    {"pipes", Input::pipe, Output::pipe},
-    {"terminal_input", Input::terminal, Output::pipe},
-    {"socket_input", Input::socket, Output::pipe},
-    {"terminal", Input::terminal, Output::same_as_input},
-    {"socket", Input::socket, Output::same_as_input},
-    {"pipe_to_terminal", Input::pipe, Output::terminal},
+const StreamKinds streamed[] = {
+    {{"pipes"}, Input::pipe, Output::pipe},
+    {{"terminal_input"}, Input::terminal, Output::pipe},
+    {{"socket_input"}, Input::socket, Output::pipe},
+    {{"terminal"}, Input::terminal, Output::same_as_input},
+    {{"socket"}, Input::socket, Output::same_as_input},
+    {{"pipe_to_terminal"}, Input::pipe, Output::terminal},
 };
 
-class DrivenSession : public ::testing::TestWithParam<SessionStreams> {};
+class DrivenSession : public ::testing::TestWithParam<StreamKinds> {};
 
 TEST_P(DrivenSession, PassesOnlyTheStandardStreams)
 {
     const ScratchDir dir;
-    Session session(list_descriptors, GetParam().in, dir.path(), {}, GetParam().out);
+    Session session(list_descriptors, GetParam().in, GetParam().out, dir.path());
     EXPECT_EQ(session.read_rest(), standard_streams_only);
     EXPECT_EQ(session.wait(), exited(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, DrivenSession, ::testing::ValuesIn(streamed), ParamName());
+INSTANTIATE_TEST_SUITE_P(Streams, DrivenSession, ::testing::ValuesIn(streamed), CaseName());
 
-TEST(Harness, RefusesAKindOfInputItCannotGive)
+TEST(Harness, RefusesAKindOfStreamItCannotGive)
 {
     const ScratchDir dir;
     EXPECT_THROW(run(list_descriptors, "", Input::terminal, dir.path()), std::invalid_argument);
-    EXPECT_THROW(Session(list_descriptors, Input::file, dir.path()), std::invalid_argument);
-    EXPECT_THROW(Session(list_descriptors, Input::pipe, dir.path(), {}, Output::same_as_input),
+    EXPECT_THROW(
+        Session(list_descriptors, Input::file, Output::pipe, dir.path()), std::invalid_argument);
+    EXPECT_THROW(
+        Session(list_descriptors, Input::pipe, Output::file, dir.path()), std::invalid_argument);
+    EXPECT_THROW(Session(list_descriptors, Input::pipe, Output::same_as_input, dir.path()),
         std::invalid_argument);
 }
 
@@ -118,7 +121,7 @@ bool session_starts_with(int count, const std::string &dir)
 {
     const DescriptorsLeft limit(count);
     try {
-        const Session session(list_descriptors, Input::pipe, dir);
+        const Session session(list_descriptors, Input::pipe, Output::pipe, dir);
         return true;
     } catch (const std::runtime_error &) {
         return false;
@@ -156,14 +159,17 @@ constexpr std::chrono::milliseconds short_limit(200);
 // More than a pipe holds, so that feeding it waits for a reader.
 const std::string more_than_a_pipe_holds(std::size_t{1} << 20, 'x');
 
-// Expects statement to throw RunFailure, saying why in words that hold
-// reason.
-template <class Statement> void expect_run_failure(Statement statement, const std::string &reason)
+// Expects statement to throw Failure, a RunFailure, saying why in words
+// that hold reason.
+template <class Failure = RunFailure, class Statement>
+void expect_run_failure(Statement statement, const std::string &reason)
 {
     try {
         statement();
         ADD_FAILURE() << "no RunFailure";
     } catch (const RunFailure &failure) {
+        EXPECT_NE(dynamic_cast<const Failure *>(&failure), nullptr)
+            << "a RunFailure of another kind: " << failure.what();
         EXPECT_TRUE(says(failure.what(), reason));
     }
 }
@@ -178,54 +184,67 @@ void expect_memory_bounded(std::size_t collected_at_most)
     EXPECT_LT(usage.ru_maxrss, most_kib) << "KiB held at most";
 }
 
-class NeverEnds : public ::testing::TestWithParam<Input> {};
+class NeverEnds : public ::testing::TestWithParam<Named<Input>> {};
 
 TEST_P(NeverEnds, FailsARunAtItsLimit)
 {
+    const Input in = GetParam().value;
     const ScratchDir dir;
     expect_run_failure(
-        [&] { run(never_ends, more_than_a_pipe_holds, GetParam(), dir.path(), {short_limit}); },
-        GetParam() == Input::pipe ? "did not read its input within 0.2 s"
-                                  : "did not end within 0.2 s");
+        [&] { run(never_ends, more_than_a_pipe_holds, in, dir.path(), {short_limit}); },
+        in == Input::pipe ? "did not read its input within 0.2 s" : "did not end within 0.2 s");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, NeverEnds, ::testing::Values(Input::file, Input::pipe), ParamName());
+INSTANTIATE_TEST_SUITE_P(Inputs, NeverEnds, ::testing::ValuesIn(file_or_pipe), CaseName());
 
 TEST(NeverEnds, FailsASessionAtItsLimit)
 {
     const ScratchDir dir;
-    Session feeding(never_ends, Input::pipe, dir.path(), {short_limit});
+    Session feeding(never_ends, Input::pipe, Output::pipe, dir.path(), {short_limit});
     expect_run_failure([&] { feeding.send(more_than_a_pipe_holds); }, "did not read its input");
 
-    Session reading(never_ends, Input::pipe, dir.path(), {short_limit});
+    Session reading(never_ends, Input::pipe, Output::pipe, dir.path(), {short_limit});
     expect_run_failure([&] { reading.read_until("command: "); }, "did not write \"command: \"");
 
-    Session waiting(never_ends, Input::pipe, dir.path(), {short_limit});
+    Session waiting(never_ends, Input::pipe, Output::pipe, dir.path(), {short_limit});
     expect_run_failure([&] { waiting.wait(); }, "did not end");
 }
 
-// Only the output limit can end these runs: they have no time limit, which
-// a busy machine could reach first, and a small output limit, so that they
-// take little time anywhere. Should the harness fail to stop the program,
-// it stops by itself at 64 times the limit, and the test fails.
-constexpr Bounds output_bounded{untimed, std::size_t{1} << 20};
-const Command writes_forever{
-    WRITES_FOREVER, {"writes_forever", std::to_string(64 * output_bounded.output)}};
+// Only the output bound, or a file-size limit, can end these runs: they
+// have no time limit, which a busy machine could reach first, and a bound
+// of 1 MiB, so that they take little time anywhere. Should the harness fail
+// to stop the program, it stops by itself at 64 times the bound, and the
+// test fails.
+constexpr std::size_t small_bound = std::size_t{1} << 20;
+constexpr Bounds output_bounded{untimed, small_bound};
+const Command writes_forever{WRITES_FOREVER, {"writes_forever", std::to_string(64 * small_bound)}};
 
-TEST(WritesForever, FailsARunPastTheOutputLimit)
+TEST(WritesForever, FailsARunPastTheOutputBound)
 {
     const ScratchDir dir;
-    expect_run_failure([&] { run(writes_forever, "", Input::file, dir.path(), output_bounded); },
-        "wrote more than 1 MiB to a file");
+    expect_run_failure<OutputBoundPassed>(
+        [&] { run(writes_forever, "", Input::file, dir.path(), output_bounded); },
+        "wrote more than 1 MiB to a file, the harness's output bound");
 }
 
-TEST(WritesForever, FailsASessionPastTheOutputLimit)
+TEST(WritesForever, FailsASessionPastTheOutputBound)
 {
     const ScratchDir dir;
-    Session session(writes_forever, Input::pipe, dir.path(), output_bounded);
-    expect_run_failure([&] { session.read_rest(); }, "wrote more than 1 MiB of output");
-    expect_memory_bounded(output_bounded.output);
+    Session session(writes_forever, Input::pipe, Output::pipe, dir.path(), output_bounded);
+    expect_run_failure<OutputBoundPassed>(
+        [&] { session.read_rest(); }, "wrote more than 1 MiB of output");
+    expect_memory_bounded(small_bound);
+}
+
+// A file-size limit that a test set is the program's to meet: the system
+// ends it by SIGXFSZ, and the run ends so, as any other run ends.
+TEST(WritesForever, EndsBySignalPastAFileSizeLimitOfTheTests)
+{
+    const ScratchDir dir;
+    const Outcome outcome =
+        run(writes_forever, "", Input::file, dir.path(), {untimed, output_limit, small_bound});
+    EXPECT_EQ(outcome.ending, killed_by(SIGXFSZ));
+    EXPECT_EQ(outcome.out.size(), small_bound);
 }
 
 // The process id that a helper wrote to the file at path, once it is
@@ -239,23 +258,21 @@ pid_t written_pid(const std::string &path)
     return pid;
 }
 
-// True once the process behind end_of's descriptor has ended, or false if
-// it is still there after the run limit.
-bool ends(const Descriptor &process_end)
+// True once the process behind pidfd has ended, or false if it is still
+// there after the run limit.
+bool ends(const Descriptor &pidfd)
 {
-    return readable_within(process_end.get(), static_cast<int>(run_limit.count()));
+    return readable_within(pidfd.get(), static_cast<int>(run_limit.count()));
 }
 
 // How a program that leaves a child running ends: by itself, once its
 // input ends, or killed at its run limit, for it waits for ever.
 enum class Ends { by_itself, at_its_limit };
 
-constexpr std::array<const char *, 2> names_of(Ends /*how*/)
-{
-    return {"by_itself", "at_its_limit"};
-}
+const Named<Ends> endings_of_a_parent[] = {
+    {{"by_itself"}, Ends::by_itself}, {{"at_its_limit"}, Ends::at_its_limit}};
 
-class LeavesAChild : public ::testing::TestWithParam<Ends> {};
+class LeavesAChild : public ::testing::TestWithParam<Named<Ends>> {};
 
 // However the run ends, what the program started goes with it: nothing of
 // its process group is left. The program cannot end before the test has
@@ -265,17 +282,17 @@ TEST_P(LeavesAChild, NothingOfItsGroupOutlivesTheRun)
 {
     const ScratchDir dir;
     const Command leaves_a_child{LEAVES_A_CHILD, {"leaves_a_child", "child_pid"}};
-    const bool at_its_limit = GetParam() == Ends::at_its_limit;
+    const bool at_its_limit = GetParam().value == Ends::at_its_limit;
     Pipe input = make_pipe();
     const Descriptor discard(open("/dev/null", O_WRONLY | O_CLOEXEC));
     Child program(leaves_a_child, dir.path(),
-        {input.read_end.get(), discard.get(), false, discard.get()},
+        {input.read_end.get(), discard.get(), Sigpipe::at_default, discard.get()},
         {at_its_limit ? short_limit : run_limit});
     input.read_end.reset();
 
     const pid_t pid = written_pid(dir.path() + "/child_pid");
     ASSERT_GT(pid, 0) << "leaves_a_child wrote no process id";
-    const Descriptor child = end_of(pid);
+    const Descriptor child = pidfd_of(pid);
     ASSERT_TRUE(child.is_open()) << "the child had ended before it was looked for";
     if (at_its_limit) {
         expect_run_failure([&] { program.wait(); }, "did not end within 0.2 s");
@@ -289,27 +306,14 @@ TEST_P(LeavesAChild, NothingOfItsGroupOutlivesTheRun)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, LeavesAChild, ::testing::Values(Ends::by_itself, Ends::at_its_limit), ParamName());
-
-enum class Started { directly, under_strace };
-
-constexpr std::array<const char *, 2> names_of(Started /*how*/)
-{
-    return {"directly", "under_strace"};
-}
-
-class KilledTestProcess : public ::testing::TestWithParam<Started> {};
+INSTANTIATE_TEST_SUITE_P(Ends, LeavesAChild, ::testing::ValuesIn(endings_of_a_parent), CaseName());
 
 // A test process killed while it waits for a program (by an outer timeout,
 // the OOM killer, Ctrl-C) takes the program, and all it started, with it.
-TEST_P(KilledTestProcess, LeavesNoProgramRunning)
+// The program that command starts writes its pid to the file pid.
+void expect_no_program_left_by_a_killed_test_process(const Command &command)
 {
     const ScratchDir dir;
-    const Command writes_pid{NEVER_ENDS, {"never_ends", "pid"}};
-    const Command command = GetParam() == Started::under_strace
-        ? under_strace({"-o", "/dev/null"}, writes_pid)
-        : writes_pid;
     // The program has no time limit: only the test process's end can end
     // it, so it runs until the test has its pidfd, however long that takes.
     const pid_t test_process = fork();
@@ -322,10 +326,10 @@ TEST_P(KilledTestProcess, LeavesNoProgramRunning)
         }
         _exit(0);
     }
-    const Descriptor test_process_ended = end_of(test_process);
+    const Descriptor test_process_ended = pidfd_of(test_process);
     const pid_t program = written_pid(dir.path() + "/pid");
-    const Descriptor program_ended = program > 0 ? end_of(program) : Descriptor();
-    const Descriptor group_leader_ended = program > 0 ? end_of(getpgid(program)) : Descriptor();
+    const Descriptor program_ended = program > 0 ? pidfd_of(program) : Descriptor();
+    const Descriptor group_leader_ended = program > 0 ? pidfd_of(getpgid(program)) : Descriptor();
     send_signal(test_process_ended, SIGKILL);
     waitpid(test_process, nullptr, 0);
 
@@ -335,16 +339,16 @@ TEST_P(KilledTestProcess, LeavesNoProgramRunning)
     EXPECT_TRUE(ends(group_leader_ended));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, KilledTestProcess,
-    ::testing::Values(Started::directly, Started::under_strace), ParamName());
+const Command writes_pid{NEVER_ENDS, {"never_ends", "pid"}};
 
-// CTest gives every test a scratch folder in the build, so that what a
-// killed test leaves goes with the build, not into /tmp.
-TEST(Scratch, IsUnderTheFolderCTestGives)
+TEST(KilledTestProcess, LeavesNoProgramRunning)
 {
-    const char *tmpdir = std::getenv("TMPDIR");
-    ASSERT_NE(tmpdir, nullptr) << "TMPDIR is not set: run the tests through ctest, which sets it";
-    EXPECT_EQ(std::string(tmpdir), SCRATCH_FOLDER);
+    expect_no_program_left_by_a_killed_test_process(writes_pid);
+}
+
+TEST(KilledTestProcess, LeavesNoTracedProgramRunning)
+{
+    expect_no_program_left_by_a_killed_test_process(under_strace({"-o", "/dev/null"}, writes_pid));
 }
 
 // TMPDIR set for the life of this object, as it was before afterwards.
@@ -388,14 +392,49 @@ TEST(Scratch, GoesUnderTmpdirAndLeavesNothingBehind)
         const Descriptor file = scratch_file();
         write_all(file.get(), "unnamed");
         EXPECT_EQ(run(list_descriptors, "x\n", Input::file, dir.path()).out, standard_streams_only);
-        Session session(list_descriptors, Input::terminal, dir.path(), {}, Output::same_as_input);
+        Session session(list_descriptors, Input::terminal, Output::same_as_input, dir.path());
         EXPECT_EQ(session.read_rest(), standard_streams_only);
         EXPECT_EQ(session.wait(), exited(0));
     }
     EXPECT_TRUE(std::filesystem::is_empty(base)) << "left behind in " << base;
 }
 
-// A test process started without a standard stream (sudoku_tests 0<&-)
+// The test process's working folder set to path for the life of this
+// object, as it was before afterwards.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string &path) : saved(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(saved, ignored);
+    }
+    WorkingFolder(const WorkingFolder &) = delete;
+    WorkingFolder &operator=(const WorkingFolder &) = delete;
+
+private:
+    std::filesystem::path saved;
+};
+
+// A relative TMPDIR, as a user may set by hand, gives absolute paths, which
+// a program started in another folder (strace, writing a trace) finds too.
+TEST(Scratch, IsAbsoluteUnderARelativeTmpdir)
+{
+    const ScratchDir outer;
+    const WorkingFolder here(outer.path());
+    const TmpdirSetTo tmpdir("relative");
+    const ScratchDir dir;
+    EXPECT_EQ(dir.path().rfind(outer.path() + "/relative/sudoku-test-", 0), 0U) << dir.path();
+    const Outcome outcome = run(under_strace({"-o", dir.path() + "/trace"}, list_descriptors), "",
+        Input::file, outer.path() + "/relative");
+    EXPECT_EQ(outcome.ending, exited(0)) << outcome.err;
+    EXPECT_NE(dir.read("trace"), "");
+}
+
+// A test process started without a standard stream (sudoku_harness_tests 0<&-)
 // runs its tests all the same: the stream is held by /dev/null, and no
 // descriptor the harness opens takes its place.
 TEST(TestProcess, RunsItsTestsWithoutStandardInput)
@@ -405,10 +444,10 @@ TEST(TestProcess, RunsItsTestsWithoutStandardInput)
         {"sudoku_harness_tests", "--gtest_filter=Inputs/Run.*:Streams/DrivenSession.*"}};
     const Descriptor out = scratch_file();
 
-    const Outcome outcome = run_with(runs_tests, {-1, out.get(), false}, dir.path());
+    const Outcome outcome = run_with(runs_tests, {-1, out.get()}, dir.path());
 
     const std::string report = read_all(out);
-    const std::size_t tests = std::size(run_inputs) + std::size(streamed);
+    const std::size_t tests = std::size(file_or_pipe) + std::size(streamed);
     EXPECT_TRUE(says(report, "[  PASSED  ] " + std::to_string(tests) + " tests."))
         << excerpt(report) << outcome.err;
     EXPECT_EQ(outcome.ending, exited(0));
@@ -430,8 +469,7 @@ TEST(Strace, CanTraceAProgramHere)
 // The trace helper judges the trace it is given, and only a trace: one
 // without the failed call is no trace of the run meant, and fails, as does
 // one that shows the program reading or writing on.
-struct WrittenTrace {
-    const char *name;
+struct WrittenTrace : Case {
     std::string trace;
     bool ended_there;
 };
@@ -440,12 +478,12 @@ const std::string failed_write =
     "write(1, \"command: \", 9) = -1 EIO (Input/output error) (INJECTED)\n";
 
 const WrittenTrace written_traces[] = {
-    {"ends_at_the_failed_write", "read(0, \"x\\n\", 131072) = 2\n" + failed_write, true},
-    {"then_standard_error", failed_write + "write(2, \"./sudoku: Cannot\"..., 39) = 39\n", true},
-    {"then_a_read", failed_write + "read(0, \"x\\n\", 131072) = 2\n", false},
-    {"then_a_write", failed_write + "write(1, \"command: \", 9) = 9\n", false},
-    {"no_failed_call", "read(0, \"x\\n\", 131072) = 2\nwrite(1, \"command: \", 9) = 9\n", false},
-    {"empty", "", false},
+    {{"ends_at_the_failed_write"}, "read(0, \"x\\n\", 131072) = 2\n" + failed_write, true},
+    {{"then_standard_error"}, failed_write + "write(2, \"./sudoku: Cannot\"..., 39) = 39\n", true},
+    {{"then_a_read"}, failed_write + "read(0, \"x\\n\", 131072) = 2\n", false},
+    {{"then_a_write"}, failed_write + "write(1, \"command: \", 9) = 9\n", false},
+    {{"no_failed_call"}, "read(0, \"x\\n\", 131072) = 2\nwrite(1, \"command: \", 9) = 9\n", false},
+    {{"empty"}, "", false},
 };
 
 class TraceAfterAFailedWrite : public ::testing::TestWithParam<WrittenTrace> {};
@@ -457,7 +495,26 @@ TEST_P(TraceAfterAFailedWrite, IsJudgedOnItsCalls)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Traces, TraceAfterAFailedWrite, ::testing::ValuesIn(written_traces), ParamName());
+    Traces, TraceAfterAFailedWrite, ::testing::ValuesIn(written_traces), CaseName());
+
+// The judge of a lost write judges what it is handed: a read or write
+// after the failed call, a wrong report or a wrong status each fails it.
+TEST(ExpectEndedAtLostWrite, FailsARunThatWentOnOrReportedWrongly)
+{
+    const std::string reported = "./sudoku: Cannot write standard output\n";
+    const std::string went_on = failed_write + "write(1, \"command: \", 9) = 9\n";
+    const Outcome ended{"", reported, exited(1)};
+    const Outcome unreported{"", "", exited(1)};
+    const Outcome succeeded{"", reported, exited(0)};
+
+    expect_ended_at_lost_write(failed_write, ended, reported);
+    EXPECT_NONFATAL_FAILURE(
+        expect_ended_at_lost_write(went_on, ended, reported), "the program went on");
+    EXPECT_NONFATAL_FAILURE(
+        expect_ended_at_lost_write(failed_write, unreported, reported), "outcome.err");
+    EXPECT_NONFATAL_FAILURE(
+        expect_ended_at_lost_write(failed_write, succeeded, reported), "exited with 0");
+}
 
 // A failed comparison of large outputs says where they part, in a report
 // of its own size, whatever theirs.
@@ -489,20 +546,19 @@ TEST(SameBytes, SaysWhichSideEndsFirst)
 
 // same_bytes's verdict: equal only when both sides are, byte for byte, a
 // NUL and what follows it included.
-struct Sides {
-    const char *name;
+struct Sides : Case {
     std::string actual;
     std::string expected;
     bool same;
 };
 
 const Sides sides[] = {
-    {"equal", "command: x\n", "command: x\n", true},
-    {"both_empty", "", "", true},
-    {"expected_a_prefix_of_actual", "command: x\n", "command: ", false},
-    {"actual_a_prefix_of_expected", "command: ", "command: x\n", false},
-    {"different_after_a_nul", std::string("x\0y", 3), std::string("x\0z", 3), false},
-    {"equal_past_a_nul", std::string("x\0y", 3), std::string("x\0y", 3), true},
+    {{"equal"}, "command: x\n", "command: x\n", true},
+    {{"both_empty"}, "", "", true},
+    {{"expected_a_prefix_of_actual"}, "command: x\n", "command: ", false},
+    {{"actual_a_prefix_of_expected"}, "command: ", "command: x\n", false},
+    {{"different_after_a_nul"}, std::string("x\0y", 3), std::string("x\0z", 3), false},
+    {{"equal_past_a_nul"}, std::string("x\0y", 3), std::string("x\0y", 3), true},
 };
 
 class SameBytesVerdict : public ::testing::TestWithParam<Sides> {};
@@ -514,7 +570,7 @@ TEST_P(SameBytesVerdict, IsEqualityOfEveryByte)
         GetParam().same);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, SameBytesVerdict, ::testing::ValuesIn(sides), ParamName());
+INSTANTIATE_TEST_SUITE_P(Sides, SameBytesVerdict, ::testing::ValuesIn(sides), CaseName());
 
 TEST(Escaped, WritesALiteralThatReadsBackAsTheBytes)
 {
@@ -525,19 +581,18 @@ TEST(Escaped, WritesALiteralThatReadsBackAsTheBytes)
 }
 
 // An ending equals another only when both its status and its signal do.
-struct Endings {
-    const char *name;
+struct Endings : Case {
     Ending a;
     Ending b;
     bool equal;
 };
 
 const Endings endings[] = {
-    {"same_status", exited(1), exited(1), true},
-    {"other_status", exited(1), exited(0), false},
-    {"same_signal", killed_by(SIGPIPE), killed_by(SIGPIPE), true},
-    {"other_signal", killed_by(SIGPIPE), killed_by(SIGTERM), false},
-    {"status_of_the_signal_against_the_signal", exited(128 + SIGPIPE), killed_by(SIGPIPE), false},
+    {{"same_status"}, exited(1), exited(1), true},
+    {{"other_status"}, exited(1), exited(0), false},
+    {{"same_signal"}, killed_by(SIGPIPE), killed_by(SIGPIPE), true},
+    {{"other_signal"}, killed_by(SIGPIPE), killed_by(SIGTERM), false},
+    {{"status_of_the_signal_against_the_signal"}, exited(128 + SIGPIPE), killed_by(SIGPIPE), false},
 };
 
 class EndingsCompared : public ::testing::TestWithParam<Endings> {};
@@ -548,7 +603,7 @@ TEST_P(EndingsCompared, AreEqualInStatusAndSignalAlike)
     EXPECT_EQ(GetParam().a != GetParam().b, !GetParam().equal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, EndingsCompared, ::testing::ValuesIn(endings), ParamName());
+INSTANTIATE_TEST_SUITE_P(Endings, EndingsCompared, ::testing::ValuesIn(endings), CaseName());
 
 TEST(Excerpt, KeepsTheFirstLinesOfALongText)
 {

@@ -64,7 +64,7 @@ bool limit_resource(int resource, rlim_t most)
 
 // Ignored signals and the blocked set outlive exec: a test process started
 // as a shell's background job, say, ignores SIGINT.
-bool signals_at_defaults(bool sigpipe_ignored)
+bool signals_at_defaults(Sigpipe sigpipe)
 {
     for (int number = 1; number < NSIG; ++number) {
         if (number != SIGKILL && number != SIGSTOP)
@@ -73,21 +73,21 @@ bool signals_at_defaults(bool sigpipe_ignored)
     sigset_t none;
     sigemptyset(&none);
     return sigprocmask(SIG_SETMASK, &none, nullptr) == 0 &&
-        std::signal(SIGPIPE, sigpipe_ignored ? SIG_IGN : SIG_DFL) != SIG_ERR;
+        std::signal(SIGPIPE, sigpipe == Sigpipe::ignored ? SIG_IGN : SIG_DFL) != SIG_ERR;
 }
 
 // Runs in the forked child, so it only makes system calls: what it needs
 // was built before the fork.
 [[noreturn]] void exec_child(const char *binary, char *const argv[], const char *dir,
-    Streams streams, std::size_t output_bound, pid_t test_process)
+    Streams streams, rlim_t file_size, pid_t test_process)
 {
     // Dies with the test process; if that has already gone, at once.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) == -1 || getppid() != test_process)
         _exit(126);
     // A group of its own, so that what it starts (strace's tracee) is
     // killed with it. No core files: a crash is reported by its status.
-    if (!signals_at_defaults(streams.sigpipe_ignored) || setpgid(0, 0) == -1 ||
-        !limit_resource(RLIMIT_FSIZE, output_bound) || !limit_resource(RLIMIT_CORE, 0) ||
+    if (!signals_at_defaults(streams.sigpipe) || setpgid(0, 0) == -1 ||
+        !limit_resource(RLIMIT_FSIZE, file_size) || !limit_resource(RLIMIT_CORE, 0) ||
         !give(streams.in, STDIN_FILENO) || !give(streams.out, STDOUT_FILENO) ||
         !give(streams.err, STDERR_FILENO) || chdir(dir) == -1)
         _exit(126);
@@ -167,19 +167,20 @@ Child::Child(const Command &command, const std::string &dir, Streams streams, Bo
     if (streams.err == collect)
         throw std::invalid_argument("a Child is given standard error, and collects nothing");
     const std::vector<char *> argv = c_argv(command.argv);
+    const rlim_t file_size = bounds.file_size != 0 ? bounds.file_size : bounds.output;
     const pid_t test_process = getpid();
     id = fork();
     if (id == -1)
         fail("fork");
     if (id == 0) {
         exec_child(
-            command.binary.c_str(), argv.data(), dir.c_str(), streams, bounds.output, test_process);
+            command.binary.c_str(), argv.data(), dir.c_str(), streams, file_size, test_process);
     }
     // The child makes its group too; whichever comes first, the group is
     // there before this returns, for a kill that may follow at once.
     setpgid(id, id);
-    process_end = end_of(id);
-    if (!process_end.is_open()) {
+    program_pidfd = pidfd_of(id);
+    if (!program_pidfd.is_open()) {
         kill(id, SIGKILL);
         reap();
         fail("pidfd_open");
@@ -198,21 +199,19 @@ Child::~Child()
 
 Ending Child::wait()
 {
-    if (!readable_within(process_end.get(), left_ms()))
+    if (!readable_within(program_pidfd.get(), left_ms()))
         time_out("end");
     // Whatever the program started and left behind dies with it.
     kill(-id, SIGKILL);
     const Ending ending = reap();
-    if (ending == killed_by(SIGXFSZ)) {
-        throw RunFailure("the program wrote more than " + mebibytes(limits.output) +
-            " to a file, and was killed");
-    }
+    if (ending == killed_by(SIGXFSZ) && limits.file_size == 0)
+        throw OutputBoundPassed(output_bound_message("to a file"));
     return ending;
 }
 
 void Child::signal(int number) const
 {
-    if (!send_signal(process_end, number))
+    if (!send_signal(program_pidfd, number))
         throw std::runtime_error("the program had ended before it was sent a signal");
 }
 
@@ -221,6 +220,19 @@ void Child::kill_and_fail(const std::string &why)
     kill(-id, SIGKILL);
     reap();
     throw RunFailure("the program " + why + ", and was killed");
+}
+
+void Child::kill_past_output_bound()
+{
+    kill(-id, SIGKILL);
+    reap();
+    throw OutputBoundPassed(output_bound_message("of output"));
+}
+
+std::string Child::output_bound_message(const std::string &where) const
+{
+    return "the program wrote more than " + mebibytes(limits.output) + " " + where +
+        ", the harness's output bound, and was killed";
 }
 
 void Child::time_out(const std::string &undone)
@@ -265,7 +277,7 @@ void feed(Child &child, int fd, const std::string &bytes)
         fail("fcntl O_NONBLOCK");
     std::size_t done = 0;
     while (done < bytes.size()) {
-        pollfd ready[] = {{fd, POLLOUT, 0}, {child.exited_fd(), POLLIN, 0}};
+        pollfd ready[] = {{fd, POLLOUT, 0}, {child.pidfd().get(), POLLIN, 0}};
         if (await(ready, 2, child.left_ms()) == 0)
             child.time_out("read its input");
         if (ready[1].revents != 0)
@@ -281,10 +293,10 @@ void feed(Child &child, int fd, const std::string &bytes)
     }
 }
 
-Outcome run(const Command &command, const std::string &input, Input how, const std::string &dir,
+Outcome run(const Command &command, const std::string &input, Input in, const std::string &dir,
     Bounds bounds)
 {
-    if (how != Input::file && how != Input::pipe)
+    if (in != Input::file && in != Input::pipe)
         throw std::invalid_argument("run() gives standard input as a file or a pipe");
     const Descriptor out = scratch_file();
     const Descriptor err = scratch_file();
@@ -292,7 +304,7 @@ Outcome run(const Command &command, const std::string &input, Input how, const s
     // program reads it.
     Descriptor program_input;
     Descriptor feeder;
-    if (how == Input::file) {
+    if (in == Input::file) {
         program_input = scratch_file();
         write_all(program_input.get(), input);
         if (lseek(program_input.get(), 0, SEEK_SET) == -1)
@@ -303,7 +315,8 @@ Outcome run(const Command &command, const std::string &input, Input how, const s
         feeder = std::move(pipe.write_end);
     }
 
-    Child child(command, dir, {program_input.get(), out.get(), false, err.get()}, bounds);
+    Child child(
+        command, dir, {program_input.get(), out.get(), Sigpipe::at_default, err.get()}, bounds);
     program_input.reset();
     if (feeder.is_open()) {
         feed(child, feeder.get(), input);
@@ -324,45 +337,49 @@ Outcome run_with(const Command &command, Streams streams, const std::string &dir
 }
 
 Session::Session(
-    const Command &command, Input how, const std::string &dir, Bounds bounds, Output output_to)
-    : kind(how), output_a_terminal(output_to == Output::terminal ||
-                     (how == Input::terminal && output_to == Output::same_as_input))
+    const Command &command, Input in, Output out, const std::string &dir, Bounds bounds)
+    : input_kind(in), output_a_terminal(out == Output::terminal ||
+                          (in == Input::terminal && out == Output::same_as_input))
 {
-    if (how == Input::file) {
+    if (in != Input::pipe && in != Input::terminal && in != Input::socket) {
         throw std::invalid_argument(
             "a Session gives standard input as a pipe, a terminal or a socket");
     }
-    if (how == Input::pipe && output_to == Output::same_as_input)
+    if (out != Output::pipe && out != Output::terminal && out != Output::same_as_input) {
+        throw std::invalid_argument(
+            "a Session gives standard output as a pipe, a terminal or the same as its input");
+    }
+    if (in == Input::pipe && out == Output::same_as_input)
         throw std::invalid_argument("a pipe carries a Session's input one way only");
     // The program's side of its input, which is its output's too where
     // they are the same.
-    Descriptor in;
-    if (how == Input::terminal) {
-        std::tie(input, in) = session_terminal();
-    } else if (how == Input::socket) {
+    Descriptor program_in;
+    if (in == Input::terminal) {
+        std::tie(input, program_in) = session_terminal();
+    } else if (in == Input::socket) {
         SocketPair pair = make_socket_pair();
         input = std::move(pair.ours);
-        in = std::move(pair.theirs);
+        program_in = std::move(pair.theirs);
     } else {
         Pipe feeding = make_pipe();
         input = std::move(feeding.write_end);
-        in = std::move(feeding.read_end);
+        program_in = std::move(feeding.read_end);
     }
-    Descriptor out;
-    if (output_to == Output::same_as_input) {
+    Descriptor program_out;
+    if (out == Output::same_as_input) {
         output = copy_of(input);
-    } else if (output_to == Output::terminal) {
-        std::tie(output, out) = session_terminal();
+    } else if (out == Output::terminal) {
+        std::tie(output, program_out) = session_terminal();
     } else {
         Pipe reading = make_pipe();
         output = std::move(reading.read_end);
-        out = std::move(reading.write_end);
+        program_out = std::move(reading.write_end);
     }
     error = scratch_file();
 
-    const int program_out = out.is_open() ? out.get() : in.get();
+    const int out_fd = program_out.is_open() ? program_out.get() : program_in.get();
     child = std::make_unique<Child>(
-        command, dir, Streams{in.get(), program_out, false, error.get()}, bounds);
+        command, dir, Streams{program_in.get(), out_fd, Sigpipe::at_default, error.get()}, bounds);
 }
 
 void Session::send(const std::string &bytes)
@@ -401,9 +418,9 @@ void Session::close_input()
     // A terminal ends its input with the end-of-file character at the start
     // of a line, as a user's Ctrl-D does. A socket may carry the output
     // still, so only its way to the program is shut.
-    if (kind == Input::terminal) {
+    if (input_kind == Input::terminal) {
         send("\x04");
-    } else if (kind == Input::socket) {
+    } else if (input_kind == Input::socket) {
         if (shutdown(input.get(), SHUT_WR) == -1)
             fail("shutdown");
     } else {
@@ -467,7 +484,7 @@ bool Session::read_some(std::string &seen, const std::string &awaited)
         return false;
     bytes_read += static_cast<std::size_t>(got);
     if (bytes_read > child->output_bound())
-        child->kill_and_fail("wrote more than " + mebibytes(child->output_bound()) + " of output");
+        child->kill_past_output_bound();
     seen.append(chunk, static_cast<std::size_t>(got));
     return true;
 }

@@ -10,7 +10,6 @@
 // EPIPE instead of ending the test; a standard stream it was started
 // without is held by /dev/null; and descriptors it inherited are closed on
 // exec.
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -21,56 +20,90 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "cases.hpp"
 #include "descriptors.hpp"
 
 namespace sudoku_test {
 
-// What the program's standard input is.
-enum class Input { file, pipe, terminal, socket };
+// What a program's standard input is. Each helper gives the kinds it
+// names, and refuses the others.
+enum class Input {
+    file,
+    pipe,
+    terminal,
+    socket,
+    closed,
+    directory,
+    // Empty, with its writer open, in non-blocking mode: a read fails with
+    // EAGAIN.
+    drained_nonblocking_pipe,
+    // Seekable like a file, and empty.
+    null_device,
+    // Seekable like a file, and endless: one line of NUL bytes.
+    zero_device,
+};
 
-constexpr std::array<const char *, 4> names_of(Input /*how*/)
-{
-    return {"file", "pipe", "terminal", "socket"};
-}
+// What a program's standard output is. same_as_input is the terminal or
+// socket that is its standard input, as at a console or for a program
+// started by inetd.
+enum class Output {
+    file,
+    pipe,
+    terminal,
+    same_as_input,
+    closed,
+    full_device,
+    pipe_without_reader,
+    null_device,
+    // Full, in non-blocking mode: a write fails with EAGAIN.
+    full_nonblocking_pipe,
+};
 
-// What a Session's program writes its standard output to: a pipe of its
-// own; the terminal or socket that is its standard input, as at a console
-// or for a program started by inetd; or a terminal of its own, as for
-// input piped in at a console.
-enum class Output { pipe, same_as_input, terminal };
+// A session's standard input and output, as a case of a table.
+struct StreamKinds : Case {
+    Input in;
+    Output out;
+};
+
+// The kinds of standard input that run() gives, as cases of a table.
+inline const Named<Input> file_or_pipe[] = {{{"file"}, Input::file}, {{"pipe"}, Input::pipe}};
 
 // A program started by any helper here gets only the three standard
-// streams, every signal at its default but SIGPIPE, which Streams may have
-// ignored, none blocked, and its bounds:
+// streams, every signal at its default but SIGPIPE, which may be ignored,
+// none blocked, and its bounds:
 // - Everything the test does with it, from its start (feeding its input,
 //   reading its output, waiting for it), counts against one time limit,
 //   after which it is killed by SIGKILL with its process group.
-// - A file it writes cannot grow past an output limit: the system then
-//   ends it with SIGXFSZ. A Session collects at most that many bytes of
-//   output.
+// - It writes at most output bytes, the harness's own bound: a file it
+//   writes cannot grow past it, and a Session collects no more. A test may
+//   set a file-size limit of its own below that, for the program to meet.
 // - It dies by SIGKILL when the test process ends, however that ends.
 constexpr std::chrono::milliseconds run_limit = std::chrono::seconds(10);
 constexpr std::size_t output_limit = std::size_t{64} << 20;
 
-// No time limit, for a run that only its output limit is to end.
+// No time limit, for a run that only its output bound is to end.
 constexpr std::chrono::milliseconds untimed = std::chrono::milliseconds::max();
 
 struct Bounds {
     std::chrono::milliseconds time = run_limit;
     std::size_t output = output_limit;
+    // A limit of the test's own (RLIMIT_FSIZE), or 0 for none: the system
+    // ends a program that grows a file past it by SIGXFSZ, an ending like
+    // any other. Past the harness's output bound, the run fails.
+    std::size_t file_size = 0;
 };
 
-// Thrown when a program passes a bound, once it and its group are killed.
+// Thrown when a program passes a bound of the harness's, once it and its
+// group are killed.
 class RunFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// How a Session is streamed, named for a table of cases.
-struct SessionStreams {
-    const char *name;
-    Input in;
-    Output out;
+// The program wrote more than the harness's output bound.
+class OutputBoundPassed : public RunFailure {
+public:
+    using RunFailure::RunFailure;
 };
 
 // A program to start: the file to run, and its argument vector, argv[0]
@@ -112,15 +145,17 @@ struct Outcome {
     Ending ending;
 };
 
+enum class Sigpipe { at_default, ignored };
+
 // For Streams::err: standard error is collected into the outcome's err.
 constexpr int collect = -2;
 
-// Standard streams exactly as a run is to get them: descriptors, or -1 for
-// a stream left closed. SIGPIPE is either ignored or at its default.
+// The standard streams a program is started with: descriptors, or -1 for a
+// stream left closed, and whether SIGPIPE is ignored.
 struct Streams {
     int in;
     int out;
-    bool sigpipe_ignored;
+    Sigpipe sigpipe = Sigpipe::at_default;
     int err = collect;
 };
 
@@ -152,6 +187,8 @@ public:
     // what it did not do within its time limit.
     [[noreturn]] void kill_and_fail(const std::string &why);
     [[noreturn]] void time_out(const std::string &undone);
+    // Kill the program with its group and throw OutputBoundPassed.
+    [[noreturn]] void kill_past_output_bound();
     // Tries done every millisecond until it is true, or times out saying
     // what was undone.
     void retry(const std::function<bool()> &done, const std::string &undone);
@@ -159,17 +196,18 @@ public:
     // passed, -1 (for ever) when the run is untimed.
     int left_ms() const;
     // Readable once the program has ended.
-    int exited_fd() const { return process_end.get(); }
+    const Descriptor &pidfd() const { return program_pidfd; }
     pid_t pid() const { return id; }
     std::size_t output_bound() const { return limits.output; }
 
 private:
     Ending reap();
+    std::string output_bound_message(const std::string &where) const;
 
     Bounds limits;
     std::chrono::steady_clock::time_point deadline;
     pid_t id = -1;
-    Descriptor process_end;
+    Descriptor program_pidfd;
     bool reaped = false;
     long peak = 0;
 };
@@ -183,7 +221,7 @@ void feed(Child &child, int fd, const std::string &bytes);
 
 // Runs command in folder dir, its standard input a regular file or a pipe
 // (and nothing else) holding exactly the bytes of input, and waits for it.
-Outcome run(const Command &command, const std::string &input, Input how, const std::string &dir,
+Outcome run(const Command &command, const std::string &input, Input in, const std::string &dir,
     Bounds bounds = {});
 
 // Runs command as run() does, but with these streams. The outcome's out,
@@ -192,16 +230,22 @@ Outcome run(const Command &command, const std::string &input, Input how, const s
 Outcome run_with(
     const Command &command, Streams streams, const std::string &dir, Bounds bounds = {});
 
-// A program driven line by line, as a front end would drive it, through a
-// pipe, a terminal or a socket (and nothing else). A terminal neither
-// echoes what is sent nor turns the newlines written into CR LF, so that
-// what is read from it is exactly what the program wrote. Its output is
-// read only when the test asks for it: until then a program that writes
-// more than a pipe or a terminal holds waits.
+// A program driven line by line, as a front end would drive it: its input
+// a pipe, a terminal or a socket, and its output a pipe, a terminal of its
+// own, or the same as its input where that is a terminal or a socket. Its
+// output is read only when the test asks for it: until then a program that
+// writes more than a pipe or a terminal holds waits.
+//
+// A terminal of the Session's keeps the input side of a user's terminal:
+// canonical mode, in which a line is handed over at its newline or at the
+// end-of-file character (Ctrl-D), and a carriage return sent arrives as a
+// newline (ICRNL), as Enter's does. It neither echoes what is sent nor
+// turns the newlines written into CR LF, so that what is read from it is
+// exactly what the program wrote.
 class Session {
 public:
-    Session(const Command &command, Input how, const std::string &dir, Bounds bounds = {},
-        Output output = Output::pipe);
+    Session(
+        const Command &command, Input in, Output out, const std::string &dir, Bounds bounds = {});
 
     void send(const std::string &bytes);
     // Everything written to standard output until it ends with suffix, or
@@ -227,7 +271,7 @@ public:
 private:
     bool read_some(std::string &seen, const std::string &awaited);
 
-    Input kind;
+    Input input_kind;
     bool output_a_terminal;
     Descriptor input;
     Descriptor output;

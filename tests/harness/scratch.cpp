@@ -10,13 +10,16 @@
 namespace sudoku_test {
 namespace {
 
-// The template that mkostemp and mkdtemp make a name from.
+// The template that mkostemp and mkdtemp make a name from. It is absolute,
+// so that a program started in another folder (strace, writing the trace
+// a test names) finds the same file by it.
 std::string scratch_template()
 {
     const char *set = std::getenv("TMPDIR");
-    const std::string base = set != nullptr && *set != '\0' ? set : "/tmp";
+    const std::filesystem::path base =
+        std::filesystem::absolute(set != nullptr && *set != '\0' ? set : "/tmp");
     std::filesystem::create_directories(base);
-    return base + "/sudoku-test-XXXXXX";
+    return (base / "sudoku-test-XXXXXX").string();
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 
 // Files and folders of a test's own, in $TMPDIR (CTest points it at the
 // build tree, so that what a killed test leaves goes with the build), or
-// in /tmp. $TMPDIR is made when it is missing.
+// in /tmp. $TMPDIR is made when it is missing, and may be relative: the
+// paths given out are absolute.
 #include <string>
 
 #include "descriptors.hpp"

@@ -31,6 +31,8 @@ Command under_strace(const std::vector<std::string> &options, const Command &com
 
 Command under_stdbuf(const std::vector<std::string> &options, const Command &command)
 {
+    if (options.empty())
+        return command;
     // stdbuf runs a program by its path alone; the helper gives it its name.
     Command buffered{STDBUF, {"stdbuf"}};
     buffered.argv.insert(buffered.argv.end(), options.begin(), options.end());
@@ -81,6 +83,14 @@ std::vector<std::string> calls_starting(const std::string &trace, const std::str
     return ::testing::AssertionFailure()
         << "after the call that strace made fail, the program went on:\n"
         << excerpt(after);
+}
+
+void expect_ended_at_lost_write(
+    const std::string &trace, const Outcome &outcome, const std::string &err)
+{
+    EXPECT_TRUE(nothing_read_or_written_after_injected(trace));
+    EXPECT_EQ(outcome.err, err);
+    EXPECT_EQ(outcome.ending, exited(1));
 }
 
 std::vector<std::string> injected_calls(const std::string &trace)

@@ -23,7 +23,8 @@ namespace sudoku_test {
 Command under_strace(const std::vector<std::string> &options, const Command &command);
 
 // command run with its stdio buffering set by stdbuf's options ("-i0" for
-// standard input unbuffered, "-oL" for standard output line buffered).
+// standard input unbuffered, "-oL" for standard output line buffered), or
+// with none given, command itself.
 Command under_stdbuf(const std::vector<std::string> &options, const Command &command);
 
 // Which of the calls that strace traces it makes fail, counting from 1:
@@ -55,6 +56,12 @@ std::vector<std::string> calls_starting(const std::string &trace, const std::str
 // injected call fails: it cannot show what followed one, and is no trace
 // of the run the test meant.
 ::testing::AssertionResult nothing_read_or_written_after_injected(const std::string &trace);
+
+// The write that strace failed ended the run there, as a lost write must:
+// nothing more read or written, the loss reported on standard error as err
+// says, and status 1. trace is the run's, which shows the failed write.
+void expect_ended_at_lost_write(
+    const std::string &trace, const Outcome &outcome, const std::string &err);
 
 // The lines of an strace trace for the calls that strace made fail.
 std::vector<std::string> injected_calls(const std::string &trace);

@@ -1,4 +1,4 @@
-#include "streams.hpp"
+#include "fixtures.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 
 namespace sudoku_test {
 
-int StreamTest::keep(Descriptor fd)
+int OpenStreams::keep(Descriptor fd)
 {
     if (!fd.is_open())
         throw std::runtime_error("cannot open a stream for the run");
@@ -16,29 +16,29 @@ int StreamTest::keep(Descriptor fd)
     return held.back().get();
 }
 
-int StreamTest::open_in_dir(const std::string &name, int flags)
+int OpenStreams::open_in_dir(const std::string &name, int flags)
 {
     return keep(Descriptor(open((dir.path() + "/" + name).c_str(), flags, 0600)));
 }
 
-int StreamTest::input_file(const std::string &input)
+int OpenStreams::input_file(const std::string &input)
 {
     dir.write("input", input);
     return open_in_dir("input", O_RDONLY | O_CLOEXEC);
 }
 
-int StreamTest::output_file()
+int OpenStreams::output_file()
 {
     return open_in_dir("output", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
 }
 
-StreamTest::HeldTerminal StreamTest::terminal()
+OpenStreams::HeldTerminal OpenStreams::terminal()
 {
     Terminal made = make_terminal();
     return {keep(std::move(made.user)), keep(std::move(made.device)), made.path};
 }
 
-int StreamTest::pipe_holding(const std::string &input, int flags, Writer writer)
+int OpenStreams::pipe_holding(const std::string &input, int flags, Writer writer)
 {
     Pipe pipe = make_pipe();
     const bool ready = fcntl(pipe.read_end.get(), F_SETFL, flags) == 0 &&
@@ -52,43 +52,44 @@ int StreamTest::pipe_holding(const std::string &input, int flags, Writer writer)
     return keep(std::move(pipe.read_end));
 }
 
-int StreamTest::open_source(Source source, const std::string &input)
+int OpenStreams::open_input(Input in, const std::string &input)
 {
-    switch (source) {
-    case Source::file:
+    switch (in) {
+    case Input::file:
         return input_file(input);
-    case Source::pipe:
+    case Input::pipe:
         return pipe_holding(input, 0, Writer::closed);
-    case Source::closed:
+    case Input::closed:
         return -1;
-    case Source::directory:
+    case Input::directory:
         return open_in_dir(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    case Source::drained_nonblocking_pipe:
+    case Input::drained_nonblocking_pipe:
         // Once input is read the next read would wait; in non-blocking
         // mode it fails with EAGAIN instead.
         return pipe_holding(input, O_NONBLOCK, Writer::open);
-    case Source::null_device:
-        // Seekable like a file, and empty.
+    case Input::null_device:
         return keep(Descriptor(open("/dev/null", O_RDONLY | O_CLOEXEC)));
-    case Source::zero_device:
-        // Seekable like a file, and endless: one line of NUL bytes.
+    case Input::zero_device:
         return keep(Descriptor(open("/dev/zero", O_RDONLY | O_CLOEXEC)));
+    case Input::terminal:
+    case Input::socket:
+        break;
     }
-    throw std::invalid_argument("no such source");
+    throw std::invalid_argument("no such kind of standard input to open for a run");
 }
 
-int StreamTest::open_sink(Sink sink)
+int OpenStreams::open_output(Output out)
 {
-    switch (sink) {
-    case Sink::file:
+    switch (out) {
+    case Output::file:
         return output_file();
-    case Sink::closed:
+    case Output::closed:
         return -1;
-    case Sink::full_device:
+    case Output::full_device:
         return keep(Descriptor(open("/dev/full", O_WRONLY | O_CLOEXEC)));
-    case Sink::pipe_without_reader:
+    case Output::pipe_without_reader:
         return keep(std::move(make_pipe().write_end));
-    case Sink::pipe: {
+    case Output::pipe: {
         Pipe pipe = make_pipe();
         if (!hold_at_least(pipe, std::size_t{1} << 20))
             throw std::runtime_error("cannot make a pipe that holds 1 MiB");
@@ -96,11 +97,11 @@ int StreamTest::open_sink(Sink sink)
         output_pipe_writer = std::move(pipe.write_end);
         return output_pipe_writer.get();
     }
-    case Sink::null_device:
+    case Output::null_device:
         return keep(Descriptor(open("/dev/null", O_WRONLY | O_CLOEXEC)));
-    case Sink::terminal:
+    case Output::terminal:
         return terminal().device;
-    case Sink::full_nonblocking_pipe: {
+    case Output::full_nonblocking_pipe: {
         Pipe pipe = make_pipe();
         if (fcntl(pipe.write_end.get(), F_SETFL, O_NONBLOCK) == -1)
             throw std::runtime_error("cannot make a pipe non-blocking");
@@ -112,15 +113,17 @@ int StreamTest::open_sink(Sink sink)
         keep(std::move(pipe.read_end));
         return keep(std::move(pipe.write_end));
     }
+    case Output::same_as_input:
+        break;
     }
-    throw std::invalid_argument("no such sink");
+    throw std::invalid_argument("no such kind of standard output to open for a run");
 }
 
-std::string StreamTest::written_to(Sink sink)
+std::string OpenStreams::written_to(Output out)
 {
-    if (sink == Sink::file)
+    if (out == Output::file)
         return dir.read("output");
-    if (sink != Sink::pipe || output_pipe == -1)
+    if (out != Output::pipe || output_pipe == -1)
         throw std::invalid_argument("only a file or a pipe is read back");
     // Once the run is over, the test's writer is the pipe's last.
     output_pipe_writer.reset();
@@ -143,12 +146,14 @@ std::string Traced::canonical(const std::string &name) const
     return std::filesystem::canonical(dir.path() + "/" + name).string();
 }
 
-Traced::TracedOutput Traced::traced_output(bool to_terminal)
+Traced::TracedOutput Traced::traced_output(Output out)
 {
-    if (to_terminal) {
+    if (out == Output::terminal) {
         const HeldTerminal at = terminal();
         return {at.device, at.path};
     }
+    if (out != Output::file)
+        throw std::invalid_argument("a traced output is a file or a terminal");
     return {output_file(), canonical("output")};
 }
 
@@ -156,14 +161,6 @@ Outcome Traced::run_traced(
     const std::vector<std::string> &options, const Command &command, Streams streams) const
 {
     return run_with(under_strace(options, command), streams, dir.path());
-}
-
-void expect_ended_at_lost_write(
-    const std::string &trace, const Outcome &outcome, const std::string &err)
-{
-    EXPECT_TRUE(nothing_read_or_written_after_injected(trace));
-    EXPECT_EQ(outcome.err, err);
-    EXPECT_EQ(outcome.ending, exited(1));
 }
 
 std::string lines(const std::string &line, std::size_t count)
