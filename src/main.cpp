@@ -170,12 +170,13 @@ bool output_buffering_chosen()
 
 // Buffers of our own, so that nothing is allocated for them: a failed
 // allocation would leave a terminal's standard input line buffered, and
-// stdio would again write out standard output inside getchar, where no
-// result can be looked at. Fully buffered input is read without that; a
-// terminal still hands over a line per read. A terminal on standard output
-// is line buffered, as stdio would have it, but in our buffer rather than
-// one of the terminal's block size (1 KiB), which a long line would leave
-// in pieces before its newline. A user's choice stands.
+// stdio writes out line-buffered standard output inside each read of a
+// line-buffered input, in getchar, where no result can be looked at. Fully
+// buffered input is read without that; a terminal still hands over a line
+// per read. A terminal on standard output is line buffered, as stdio would
+// have it, but in our buffer rather than one of the terminal's block size
+// (1 KiB), which a long line would leave in pieces before its newline. A
+// user's choice stands.
 void use_own_buffers()
 {
     std::setvbuf(stdin, input_buffer, _IOFBF, sizeof input_buffer);
