@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,16 +29,21 @@
 namespace sudoku_test {
 namespace {
 
-const std::string usage_text = usage("./sudoku");
+const std::string usage_text = usage(program_name);
 
 struct RunCase : Case {
-    std::vector<std::string> args; // after argv[0], which is "./sudoku"
+    std::vector<std::string> args; // after argv[0]
     std::string input;
     std::string expected;
     int status;
+    std::string argv0 = program_name;
 };
 
 const std::string long_line = std::string(100000, 'z');
+// Longer than any buffer of a fixed size would hold whole: a program name
+// past 255 bytes, a file name past 4 KiB.
+const std::string long_program_name = "./" + std::string(300, 's');
+const std::string long_file_name = std::string(5000, 'n');
 
 const RunCase cases[] = {
     // The command line.
@@ -57,11 +63,17 @@ const RunCase cases[] = {
     {{"missing_file_with_echo"}, {"-e", "missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
     {{"empty_file_name"}, {""}, "q\n", cannot_read(""), 1},
     {{"folder_in_the_way"}, {"board.txt/x"}, "q\n", cannot_read("board.txt/x"), 1},
+    {{"long_program_name"}, {}, "q\n", usage(long_program_name), 1, long_program_name},
+    {{"long_file_name"}, {long_file_name}, "q\n", cannot_read(long_file_name), 1},
+    {{"long_program_and_file_names"}, {long_file_name}, "q\n",
+        cannot_read(long_file_name, long_program_name), 1, long_program_name},
+    {{"dangling_symlink"}, {"dangling.txt"}, "q\n", cannot_read("dangling.txt"), 1},
     {{"format_in_missing_name"}, {"%s%n%x.txt"}, "q\n", cannot_read("%s%n%x.txt"), 1},
     {{"format_in_file_name"}, {"%s%n.txt"}, "x\n", prompt + unknown("x") + prompt, 0},
     {{"empty_board_file"}, {"empty.txt"}, "p\n", prompt + prompt, 0},
     {{"sample_board_file"}, {"sample.txt"}, "p\n", prompt + prompt, 0},
     {{"folder_as_board_file"}, {"."}, "p\n", prompt + prompt, 0},
+    {{"board_through_symlink"}, {"link.txt"}, "x\n", prompt + unknown("x") + prompt, 0},
 
     // Commands.
     {{"print_unknown_quit"}, {"board.txt"}, "p\nx\nq\n", prompt + prompt + unknown("x") + prompt,
@@ -128,13 +140,15 @@ protected:
         dir.write("empty.txt", "");
         dir.write("%s%n.txt", "000000000\n");
         std::filesystem::copy_file(SAMPLE_BOARD, dir.path() + "/sample.txt");
+        std::filesystem::create_symlink("board.txt", dir.path() + "/link.txt");
+        std::filesystem::create_symlink("missing.txt", dir.path() + "/dangling.txt");
     }
 };
 
 TEST_P(Program, WritesExactlyTheExpectedOutput)
 {
     const auto &[test, in] = GetParam();
-    const Outcome outcome = run(sudoku(test.args), test.input, in.value, dir.path());
+    const Outcome outcome = run(sudoku(test.args, test.argv0), test.input, in.value, dir.path());
 
     EXPECT_PRED_FORMAT2(same_bytes, outcome.out, test.expected);
     EXPECT_EQ(outcome.err, "");
@@ -277,17 +291,11 @@ private:
     std::array<struct sigaction, NSIG> saved{};
 };
 
-// A session started while the test process ignores and blocks every signal.
-std::unique_ptr<Session> session_started_ignoring_signals(const std::string &dir)
-{
-    const EverySignalIgnoredAndBlocked test_process;
-    return std::make_unique<Session>(sudoku(board_only), Input::pipe, Output::pipe, dir);
-}
-
 // The set of signals that the field of /proc/PID/status named field holds,
 // a bit for each: SigIgn, SigCgt or SigBlk.
-std::uint64_t signal_set(const std::string &status, const std::string &field)
+std::uint64_t signal_set(pid_t pid, const std::string &field)
 {
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
     const std::size_t at = status.find("\n" + field + ":\t");
     if (at == std::string::npos)
         throw std::runtime_error("no " + field + " in /proc/PID/status");
@@ -297,6 +305,14 @@ std::uint64_t signal_set(const std::string &status, const std::string &field)
 std::uint64_t bit_of(int signal)
 {
     return std::uint64_t{1} << (signal - 1);
+}
+
+std::uint64_t set_of(const std::vector<int> &signals)
+{
+    std::uint64_t set = 0;
+    for (const int signal : signals)
+        set |= bit_of(signal);
+    return set;
 }
 
 // The signals of a set by name, "SIGINT SIGQUIT", or "" for none.
@@ -310,29 +326,83 @@ std::string names_in(std::uint64_t set)
     return names;
 }
 
+// The signals the tests send, and others a program may be tempted to
+// take over.
+const std::vector<int> signals_sent = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGUSR1};
+
+// A session of command started while the test process ignores and blocks
+// every signal, which it asserts: the harness starts a program with every
+// signal at its default all the same.
+std::unique_ptr<Session> session_started_ignoring_signals(
+    const Command &command, const std::string &dir)
+{
+    const EverySignalIgnoredAndBlocked test_process;
+    for (const char *field : {"SigIgn", "SigBlk"}) {
+        EXPECT_EQ(names_in(set_of(signals_sent) & ~signal_set(getpid(), field)), "")
+            << "the test process does not hold these in " << field;
+    }
+    return std::make_unique<Session>(command, Input::pipe, Output::pipe, dir);
+}
+
+// Each kind of command, echoed, each read through the prompt after it.
+void run_every_kind_of_command(Session &session)
+{
+    for (const std::string line : {"p", "a 1 2 3", "e 1 2", "x"}) {
+        session.send(line + "\n");
+        EXPECT_NE(session.read_until(prompt), "") << line;
+    }
+}
+
 // A sanitizer's runtime catches the signals of a crash, to report it.
 const std::uint64_t caught_by_the_sanitizer =
     SUDOKU_SANITIZED ? bit_of(SIGSEGV) | bit_of(SIGBUS) | bit_of(SIGFPE) : 0;
 
-using Signals = BoardFolder;
+// What a parent hands the program: every signal at its default, or some
+// ignored and some blocked, as a shell's background job ignores SIGINT.
+struct Inheritance : Case {
+    std::vector<int> ignored;
+    std::vector<int> blocked;
+};
 
-// The program ignores, catches and blocks no signal: waiting at its first
-// prompt, every signal is at its default, whatever the test process
-// ignored and blocked when it started the program. A program that ignores
-// SIGQUIT or SIGTSTP, or catches SIGTERM to flush its output first, shows
-// here.
-TEST_F(Signals, NoneIgnoredCaughtOrBlockedAtTheFirstPrompt)
+const Inheritance inheritances[] = {
+    {{"every_signal_at_its_default"}, {}, {}},
+    {{"some_ignored_and_blocked"}, {SIGINT, SIGQUIT, SIGTSTP}, {SIGTERM, SIGHUP, SIGUSR1}},
+};
+
+class Signals : public BoardFolder, public ::testing::WithParamInterface<Inheritance> {
+protected:
+    void expect_as_inherited(pid_t pid, const std::string &when)
+    {
+        EXPECT_EQ(names_in(signal_set(pid, "SigIgn")), names_in(set_of(GetParam().ignored)))
+            << "ignored " << when;
+        EXPECT_EQ(names_in(signal_set(pid, "SigBlk")), names_in(set_of(GetParam().blocked)))
+            << "blocked " << when;
+        EXPECT_EQ(names_in(signal_set(pid, "SigCgt") & ~caught_by_the_sanitizer), "")
+            << "caught " << when;
+    }
+};
+
+// The program ignores, catches and blocks no signal of its own: at its
+// first prompt, and after a command of every kind, its signals are as its
+// parent handed them on. A program that ignores SIGINT or SIGTSTP once a
+// command has run, catches SIGTERM to flush its output first, or blocks
+// SIGQUIT shows here.
+TEST_P(Signals, StayAsInheritedAfterEveryKindOfCommand)
 {
-    const std::unique_ptr<Session> session = session_started_ignoring_signals(dir.path());
+    const Command command =
+        with_signals(GetParam().ignored, GetParam().blocked, sudoku(args_with(Echo::on)));
+    const std::unique_ptr<Session> session = session_started_ignoring_signals(command, dir.path());
 
     ASSERT_EQ(session->read_until(prompt), prompt);
-    const std::string status = read_file("/proc/" + std::to_string(session->pid()) + "/status");
-    for (const char *field : {"SigIgn", "SigCgt", "SigBlk"})
-        EXPECT_EQ(names_in(signal_set(status, field) & ~caught_by_the_sanitizer), "") << field;
+    expect_as_inherited(session->pid(), "at the first prompt");
+    run_every_kind_of_command(*session);
+    expect_as_inherited(session->pid(), "after a command of every kind");
     session->close_input();
     EXPECT_EQ(session->read_rest(), "");
     EXPECT_EQ(session->wait(), exited(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Inherited, Signals, ::testing::ValuesIn(inheritances), CaseName());
 
 struct Signal : Case {
     int number;
@@ -344,14 +414,17 @@ const Signal signals[] = {
 class Signalled : public BoardFolder, public ::testing::WithParamInterface<Signal> {};
 
 // A signal that ends a process by default ends the program mid-session,
-// waiting on a pipe: killed by that signal, which a program that catches
-// it and exits with 128 + its number is not. That holds even where the
-// test process ignores the signal, as a shell's background job does
-// SIGINT: the harness starts the program with every signal at its default.
+// waiting on a pipe once a command of every kind has run: killed by that
+// signal, which a program that catches it and exits with 128 + its number
+// is not. That holds even where the test process ignores the signal, as a
+// shell's background job does SIGINT: the harness starts the program with
+// every signal at its default.
 TEST_P(Signalled, EndsBySignalMidSession)
 {
-    const std::unique_ptr<Session> session = session_started_ignoring_signals(dir.path());
+    const std::unique_ptr<Session> session =
+        session_started_ignoring_signals(sudoku(args_with(Echo::on)), dir.path());
     ASSERT_EQ(session->read_until(prompt), prompt);
+    run_every_kind_of_command(*session);
     session->signal(GetParam().number);
     // A program that caught the signal and went on ends at the end of its
     // input instead, and soon.
@@ -403,27 +476,42 @@ TEST_P(LongLine, TakesNoMoreMemoryThanAnEmptySession)
 
 INSTANTIATE_TEST_SUITE_P(Echo, LongLine, ::testing::ValuesIn(echo_off_and_on), CaseName());
 
-// True once the file at path exists and holds text.
-bool file_holds(const std::string &path, const std::string &text)
+// A board that its user may read but not write is accepted: the program
+// opens it for reading alone. Run as a user who is not root, where the
+// tests run as root, who cannot write it, as the test asserts first.
+TEST(BoardFile, ReadOnlyIsAcceptedByAUserWhoCannotWriteIt)
 {
-    return access(path.c_str(), F_OK) == 0 && read_file(path).find(text) != std::string::npos;
+    const ScratchDir dir;
+    dir.write("board.txt", board);
+    ASSERT_EQ(chmod((dir.path() + "/board.txt").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const Command reads_but_cannot_write{
+        "/bin/sh", {"sh", "-c", "test -r board.txt && test ! -w board.txt"}};
+    ASSERT_EQ(
+        run(as_unprivileged(reads_but_cannot_write), "", Input::file, dir.path()).ending, exited(0))
+        << "the program's user may write board.txt, or may not read it";
+
+    const Outcome outcome =
+        run(as_unprivileged(sudoku(board_only)), "x\n", Input::file, dir.path());
+
+    EXPECT_EQ(outcome.out, prompt + unknown("x") + prompt);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.ending, exited(0));
 }
 
 // Opening a FIFO waits for a writer; a board file is opened like any other.
-// A trace shows the program in that open before anyone writes, so nothing
-// here depends on how fast it starts.
+// The program is seen blocked in that open before anyone writes, so that
+// nothing here depends on how fast it starts, and a program that does not
+// wait, which is never blocked there, fails every time.
 TEST(BoardFile, FifoWaitsForAWriter)
 {
     const ScratchDir dir;
     const std::string fifo = dir.path() + "/board.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string trace = dir.path() + "/trace";
-    Session session(under_strace({"-o", trace, "-e", "trace=openat"}, sudoku({"board.fifo"})),
-        Input::pipe, Output::pipe, dir.path());
+    Session session(sudoku({"board.fifo"}), Input::pipe, Output::pipe, dir.path());
 
-    // strace writes the start of a call's line as the call begins.
-    session.retry([&] { return file_holds(trace, "openat(AT_FDCWD, \"board.fifo\""); },
-        "begin opening board.fifo");
+    session.retry([&] { return blocked_in_call(session.pid(), SYS_openat); },
+        "wait in the open of board.fifo");
     EXPECT_EQ(session.read_ready(), "");
     Descriptor writer = session.open_fifo_writer(fifo);
     EXPECT_EQ(session.read_until(prompt), prompt);

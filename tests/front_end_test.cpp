@@ -1,10 +1,14 @@
 // A front end that talks to the program waits for each prompt before it
 // sends the next line; the prompt must reach it without the program's
 // output being closed or filled up. So must a user at a terminal, where
-// the prompt ends no line, and whose end of input is Ctrl-D.
+// the prompt ends no line, and whose end of input is Ctrl-D; the echo
+// writes bytes back as they are there too, and the terminal's settings
+// are as they were after a session.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 #include "fixtures.hpp"
 
@@ -70,6 +74,61 @@ TEST_F(AtATerminal, LastLineWithoutNewlineRunsAndEndsTheSession)
     EXPECT_EQ(session.wait(), exited(0));
     EXPECT_EQ(session.errors(), "");
 }
+
+// A terminal's line discipline passes every byte but the few it takes for
+// itself (erase, kill, end of file, the signals), and the echo writes each
+// back as it is: an escape sequence, a control character, a byte over 127.
+TEST_F(AtATerminal, EchoesBytesAsTheyAre)
+{
+    const std::string line = "\x1b[A\x01\xff\t";
+    Session session(
+        sudoku(args_with(Echo::on)), Input::terminal, Output::same_as_input, dir.path());
+
+    EXPECT_EQ(session.read_until(prompt), prompt);
+    session.send(line + "\nq\n");
+    EXPECT_PRED_FORMAT2(
+        same_bytes, session.read_rest(), line + "\n" + unknown(line) + prompt + "q\n");
+    EXPECT_EQ(session.wait(), exited(0));
+    EXPECT_EQ(session.errors(), "");
+}
+
+// A terminal's settings, each field, as a failed comparison shows them.
+std::string settings_of(int terminal)
+{
+    termios settings{};
+    if (tcgetattr(terminal, &settings) == -1)
+        fail("tcgetattr");
+    std::string text = "iflag " + std::to_string(settings.c_iflag) + ", oflag " +
+        std::to_string(settings.c_oflag) + ", cflag " + std::to_string(settings.c_cflag) +
+        ", lflag " + std::to_string(settings.c_lflag) + ", cc";
+    for (const cc_t c : settings.c_cc)
+        text += " " + std::to_string(c);
+    return text;
+}
+
+class TerminalSettings : public OpenStreams, public ::testing::WithParamInterface<Named<Echo>> {};
+
+// A session leaves the terminal as it found it: on a terminal as a new one
+// is set, which echoes what is typed, the program changes no setting, with
+// echo on or off.
+TEST_P(TerminalSettings, AreTheSameAfterASession)
+{
+    const HeldTerminal at = terminal();
+    termios before{};
+    ASSERT_EQ(tcgetattr(at.device, &before), 0);
+    ASSERT_NE(before.c_lflag & ECHO, 0U) << "the terminal does not echo what is typed";
+    const std::string settings = settings_of(at.device);
+    const std::string typed = "x\nq\n";
+    ASSERT_EQ(write(at.user, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+
+    const Outcome outcome =
+        run_with(sudoku(args_with(GetParam().value)), {at.device, at.device}, dir.path());
+
+    EXPECT_EQ(outcome.ending, exited(0));
+    EXPECT_EQ(settings_of(at.device), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Echo, TerminalSettings, ::testing::ValuesIn(echo_off_and_on), CaseName());
 
 } // namespace
 } // namespace sudoku_test

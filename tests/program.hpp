@@ -12,11 +12,14 @@
 
 namespace sudoku_test {
 
-// The program with the arguments after argv[0], which is "./sudoku", as
-// every expected message that names the program has it.
-inline Command sudoku(const std::vector<std::string> &args)
+// The name the tests start the program by, argv[0], as every expected
+// message that names the program has it unless it says otherwise.
+inline const std::string program_name = "./sudoku";
+
+// The program with the arguments after argv[0].
+inline Command sudoku(const std::vector<std::string> &args, const std::string &argv0 = program_name)
 {
-    Command command{SUDOKU_BINARY, {"./sudoku"}};
+    Command command{SUDOKU_BINARY, {argv0}};
     command.argv.insert(command.argv.end(), args.begin(), args.end());
     return command;
 }
@@ -54,9 +57,9 @@ inline std::string usage(const std::string &prog)
         "\tfile The file with the initial board\n";
 }
 
-inline std::string cannot_read(const std::string &path)
+inline std::string cannot_read(const std::string &path, const std::string &prog = program_name)
 {
-    return "./sudoku: Cannot read file " + path + "\n";
+    return prog + ": Cannot read file " + path + "\n";
 }
 
 inline const std::string cannot_read_input = "./sudoku: Cannot read standard input\n";

@@ -305,5 +305,47 @@ TEST_P(EchoAtATerminal, LeavesALineOfUpToABlockInOneWrite)
 
 INSTANTIATE_TEST_SUITE_P(Lines, EchoAtATerminal, ::testing::ValuesIn(echoed_lines), CaseName());
 
+// The messages of the command line leave a terminal a line at a write,
+// however long the line, as other output does: a cannot-read message for
+// a name of 3,000 bytes in one write, and a usage text for a program name
+// as long in one write a line.
+struct Diagnostic : Case {
+    std::vector<std::string> args; // after argv[0]
+    std::string argv0;
+    std::string text;
+};
+
+const std::string long_name(3000, 'n');
+const Diagnostic diagnostics[] = {
+    {{"cannot_read_file"}, {long_name}, program_name, cannot_read(long_name)},
+    {{"usage"}, {}, long_name, usage(long_name)},
+};
+
+class DiagnosticAtATerminal : public Traced, public ::testing::WithParamInterface<Diagnostic> {};
+
+TEST_P(DiagnosticAtATerminal, LeavesALineInOneWrite)
+{
+    const Diagnostic &test = GetParam();
+    const TracedOutput out = traced_output(Output::terminal);
+
+    const Outcome outcome = run_traced(
+        tracing("write", {out.path}), sudoku(test.args, test.argv0), {input_file(""), out.fd});
+
+    EXPECT_EQ(outcome.ending, exited(1));
+    std::vector<long> line_sizes;
+    for (std::size_t start = 0; start < test.text.size();) {
+        const std::size_t end = test.text.find('\n', start) + 1;
+        line_sizes.push_back(static_cast<long>(end - start));
+        start = end;
+    }
+    std::vector<long> writes;
+    for (const std::string &call : calls_starting(trace(), "write(1,"))
+        writes.push_back(result_of(call));
+    EXPECT_EQ(writes, line_sizes) << excerpt(trace());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, DiagnosticAtATerminal, ::testing::ValuesIn(diagnostics), CaseName());
+
 } // namespace
 } // namespace sudoku_test

@@ -124,6 +124,22 @@ bool send_signal(const Descriptor &pidfd, int number)
     return false;
 }
 
+bool blocked_in_call(pid_t pid, long number)
+{
+    // The call's number and arguments, or "running", or -1 when it is
+    // blocked outside a call.
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open())
+        fail("open " + path);
+    char text[32] = {};
+    if (read(file.get(), text, sizeof text - 1) == -1)
+        fail("read " + path);
+    char *end = nullptr;
+    const long found = std::strtol(text, &end, 10);
+    return end != text && *end == ' ' && found == number;
+}
+
 std::set<int> descriptors_of(pid_t pid)
 {
     const std::string path = "/proc/" + std::to_string(pid) + "/fd";

@@ -107,6 +107,11 @@ bool send_signal(const Descriptor &pidfd, int number);
 // The descriptors that process pid holds, by number.
 std::set<int> descriptors_of(pid_t pid);
 
+// True while process pid waits in the system call numbered number (such
+// as SYS_openat), as /proc/PID/syscall shows it; a call that does not
+// block never shows there.
+bool blocked_in_call(pid_t pid, long number);
+
 } // namespace sudoku_test
 
 #endif

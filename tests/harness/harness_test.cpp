@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -307,6 +308,21 @@ TEST_P(LeavesAChild, NothingOfItsGroupOutlivesTheRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, LeavesAChild, ::testing::ValuesIn(endings_of_a_parent), CaseName());
+
+// The judge of where a program waits sees the call it blocks in, and no
+// other.
+TEST(BlockedInCall, SeesTheCallAProgramWaitsIn)
+{
+    const ScratchDir dir;
+    const Command reads_its_input{LEAVES_A_CHILD, {"leaves_a_child", "child_pid"}};
+    Session session(reads_its_input, Input::pipe, Output::pipe, dir.path());
+
+    session.retry(
+        [&] { return blocked_in_call(session.pid(), SYS_read); }, "wait in a read of its input");
+    EXPECT_FALSE(blocked_in_call(session.pid(), SYS_openat));
+    session.close_input();
+    EXPECT_EQ(session.wait(), exited(0));
+}
 
 // A test process killed while it waits for a program (by an outer timeout,
 // the OOM killer, Ctrl-C) takes the program, and all it started, with it.

@@ -13,6 +13,27 @@ const std::string injected_mark = "(INJECTED)";
 // after the call's closing parenthesis.
 const std::string returned = " = ";
 
+// A launcher's command line for command: the launcher, its own arguments,
+// then the program's path and argument vector.
+Command launched(
+    const char *launcher, const std::vector<std::string> &options, const Command &command)
+{
+    Command launching{launcher, {launcher}};
+    launching.argv.insert(launching.argv.end(), options.begin(), options.end());
+    launching.argv.push_back(command.binary);
+    launching.argv.insert(launching.argv.end(), command.argv.begin(), command.argv.end());
+    return launching;
+}
+
+// Signal numbers joined by commas, or - for none.
+std::string signal_list(const std::vector<int> &numbers)
+{
+    std::string list;
+    for (const int number : numbers)
+        list += (list.empty() ? "" : ",") + std::to_string(number);
+    return list.empty() ? "-" : list;
+}
+
 } // namespace
 
 Command under_strace(const std::vector<std::string> &options, const Command &command)
@@ -39,6 +60,17 @@ Command under_stdbuf(const std::vector<std::string> &options, const Command &com
     buffered.argv.insert(buffered.argv.end(), {RUNS_NAMED, command.binary});
     buffered.argv.insert(buffered.argv.end(), command.argv.begin(), command.argv.end());
     return buffered;
+}
+
+Command with_signals(
+    const std::vector<int> &ignored, const std::vector<int> &blocked, const Command &command)
+{
+    return launched(WITH_SIGNALS, {signal_list(ignored), signal_list(blocked)}, command);
+}
+
+Command as_unprivileged(const Command &command)
+{
+    return launched(AS_UNPRIVILEGED, {}, command);
 }
 
 std::string injection(const std::string &call, const std::string &error, Calls when)

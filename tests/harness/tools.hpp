@@ -27,6 +27,15 @@ Command under_strace(const std::vector<std::string> &options, const Command &com
 // with none given, command itself.
 Command under_stdbuf(const std::vector<std::string> &options, const Command &command);
 
+// command run with the signals ignored and blocked given, as a parent may
+// hand them on, where the harness gives every signal at its default.
+Command with_signals(
+    const std::vector<int> &ignored, const std::vector<int> &blocked, const Command &command);
+
+// command run as a user who is not root: when the tests run as root, as a
+// user and group id that no account has.
+Command as_unprivileged(const Command &command);
+
 // Which of the calls that strace traces it makes fail, counting from 1:
 // from first to last, or with last 0, first and every later one.
 struct Calls {
