@@ -1,27 +1,28 @@
-// The example sessions that the README and the manual show are what the
-// program writes: each is read from its document, its input made from its
-// printf command, and the program run on it. The sample board has the form
-// the documents give a board file. And the README's lists of packages and
-// of CI's checks are those that CI installs and runs.
+// The README's facts, against the program and the project: every example
+// session it and the manual show is what the program writes, by the
+// program it names; its usage line is the manual's synopsis; its test
+// command and the seconds it gives the fuzzer are CI's; its lists of
+// packages and of CI's checks are those that CI installs and runs. And the
+// sample board has the form the documents give a board file.
+//
+// What only reading can check, and so a maintainer must when changing it:
+// the manual's accounts of terminals, rlwrap and stdbuf, and of why each
+// edge is as it is (CAVEATS, BUGS); the README's descriptions of the
+// checks, of what the tests need of a machine, and of the hardening's cost;
+// bench/README.md's reading of its figures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "documents.hpp"
 #include "fixtures.hpp"
 
 namespace sudoku_test {
 namespace {
-
-struct Example {
-    std::string input;
-    std::vector<std::string> args; // after the program
-    std::string output;
-};
 
 // What printf makes of a format with no conversion and no escape but \n
 // and \\. Any other escape, or a %, is refused: an example that uses one
@@ -50,78 +51,139 @@ std::string printed(const std::string &format)
     return text;
 }
 
-std::vector<std::string> words(const std::string &text)
+// The first indented line of the README that begins with start, without
+// its indent, or "".
+std::string readme_command(const std::string &start)
 {
-    std::istringstream stream(text);
-    std::vector<std::string> found;
-    for (std::string word; stream >> word;)
-        found.push_back(word);
-    return found;
+    for (const std::string &line : lines_of(README_FILE)) {
+        if (line.rfind("    " + start, 0) == 0)
+            return line.substr(4);
+    }
+    return "";
 }
 
-// The first session in document: a line "$ printf '...' | PROGRAM ARGS"
-// after indent, then the lines it writes, each after indent, up to a line
-// that is end or not indented. In roff a backslash is written \e.
+// The program that the README's run command starts: the first word of its
+// last part, build/program/sudoku.
+std::string run_command_program()
+{
+    const std::string command = readme_command("cmake --preset ");
+    const std::size_t last = command.rfind("&& ");
+    return last == std::string::npos ? "" : words(command.substr(last + 3)).front();
+}
+
+struct Example {
+    std::string input;
+    std::string program;
+    std::vector<std::string> args; // after the program
+    std::string output;
+};
+
+// The sessions in a document: a line "$ printf '...' | PROGRAM ARGS" after
+// indent, then the lines it writes, each after indent, up to a line that
+// is end or not indented. In roff a backslash is written \e.
 struct Document : Case {
     std::string path;
     std::string indent;
     std::string end;
     bool roff;
+    std::string program; // the program its examples name
 };
 
-Example example_in(const Document &document)
+std::vector<Example> examples_in(const Document &document)
 {
-    std::istringstream text(read_file(document.path));
-    const std::regex command(R"(\$ printf '([^']*)' \| \S+((?: \S+)*))");
-    Example example;
+    const std::regex command(R"(\$ printf '([^']*)' \| (\S+)((?: \S+)*))");
+    std::vector<Example> examples;
     bool in_session = false;
-    for (std::string line; std::getline(text, line);) {
+    for (std::string line : lines_of(document.path)) {
         if (document.roff)
             line = std::regex_replace(line, std::regex(R"(\\e)"), "\\");
         const bool indented = line.rfind(document.indent, 0) == 0;
         const std::string rest = indented ? line.substr(document.indent.size()) : line;
         std::smatch found;
-        if (!in_session) {
-            if (indented && std::regex_match(rest, found, command)) {
-                example.input = printed(found[1]);
-                example.args = words(found[2]);
-                in_session = true;
-            }
-        } else if (!indented || line == document.end) {
-            break;
-        } else {
-            example.output += rest + "\n";
+        if (!in_session && indented && std::regex_match(rest, found, command)) {
+            examples.push_back({printed(found[1]), found[2], words(found[3]), ""});
+            in_session = true;
+        } else if (in_session && (!indented || line == document.end)) {
+            in_session = false;
+        } else if (in_session) {
+            examples.back().output += rest + "\n";
         }
     }
-    return example;
+    return examples;
 }
 
+// The README's examples run the program that its run command builds; the
+// manual's, the program as installed.
 const Document documents[] = {
-    {{"readme"}, README_FILE, "    ", "", false},
-    {{"manual"}, MANUAL_FILE, "", ".Ed", true},
+    {{"readme"}, README_FILE, "    ", "", false, run_command_program()},
+    {{"manual"}, MANUAL_FILE, "", ".Ed", true, installed_name},
 };
 
-class ExampleSession : public BoardFolder, public ::testing::WithParamInterface<Document> {};
+class ExampleSessions : public BoardFolder, public ::testing::WithParamInterface<Document> {};
 
-TEST_P(ExampleSession, IsWhatTheProgramWrites)
+TEST_P(ExampleSessions, AreWhatTheProgramWrites)
 {
-    Example example = example_in(GetParam());
-    ASSERT_FALSE(example.output.empty()) << "no example session found in " << GetParam().path;
-    ASSERT_FALSE(example.args.empty());
-    // The board file the example names, by its last path component, in
-    // the test's folder.
-    std::string &board_file = example.args.back();
-    board_file = board_file.substr(board_file.rfind('/') + 1);
-    dir.write(board_file, board);
+    const std::vector<Example> examples = examples_in(GetParam());
+    ASSERT_FALSE(examples.empty()) << "no example session found in " << GetParam().path;
+    ASSERT_NE(GetParam().program, "") << "no program for the examples of " << GetParam().path;
+    for (Example example : examples) {
+        EXPECT_EQ(example.program, GetParam().program);
+        ASSERT_FALSE(example.args.empty());
+        // The board file the example names, by its last path component, in
+        // the test's folder.
+        std::string &board_file = example.args.back();
+        board_file = board_file.substr(board_file.rfind('/') + 1);
+        dir.write(board_file, board);
 
-    const Outcome outcome = run(sudoku(example.args), example.input, Input::pipe, dir.path());
+        const Outcome outcome = run(sudoku(example.args), example.input, Input::pipe, dir.path());
 
-    EXPECT_PRED_FORMAT2(same_bytes, outcome.out, example.output);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.ending, exited(0));
+        EXPECT_PRED_FORMAT2(same_bytes, outcome.out, example.output);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.ending, exited(0));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, ExampleSession, ::testing::ValuesIn(documents), CaseName());
+INSTANTIATE_TEST_SUITE_P(Documents, ExampleSessions, ::testing::ValuesIn(documents), CaseName());
+
+// The README's usage line is the usage text's, for the program as
+// installed.
+TEST(Readme, UsageIsTheProgramsOwn)
+{
+    const ScratchDir dir;
+    const std::string usage_line = run(sudoku({}, installed_name), "", Input::file, dir.path()).out;
+    const std::string shown = readme_command("sudoku ");
+    ASSERT_NE(shown, "") << "no usage line in the README";
+    EXPECT_EQ("Usage: " + shown + "\n", usage_line.substr(0, usage_line.find('\n') + 1));
+}
+
+// The run command starts the program the program preset builds, on the
+// sample board, which is in the tree; the test command is a step of CI.
+TEST(Readme, CommandsAreTheProjects)
+{
+    const std::string run_command = readme_command("cmake --preset ");
+    EXPECT_EQ(run_command,
+        "cmake --preset program && cmake --build --preset program && " + run_command_program() +
+            " samples/board.txt");
+    EXPECT_EQ(run_command_program(), "build/program/sudoku");
+    EXPECT_NO_THROW(read_file(std::string(SOURCE_DIR) + "/samples/board.txt"));
+    const std::vector<std::string> steps = ci_steps();
+    const std::string test_command = readme_command("cmake --workflow ");
+    EXPECT_NE(std::find(steps.begin(), steps.end(), test_command), steps.end())
+        << "the test command, " << test_command << ", is not a step of " << CI_RUN;
+}
+
+// The seconds the README says CI gives each fuzzing campaign are those of
+// CI's step.
+TEST(Readme, FuzzSecondsAreCis)
+{
+    const std::regex stated(R"(CI gives each (\d+) seconds)");
+    std::smatch found;
+    const std::string readme = read_file(README_FILE);
+    ASSERT_TRUE(std::regex_search(readme, found, stated)) << "the README gives no seconds";
+    const std::vector<std::string> steps = ci_steps();
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "fuzz/run " + found[1].str()), steps.end())
+        << "CI runs no fuzz/run " << found[1];
+}
 
 // The bundled sample has the form of a board file: 9 lines of 9 digits, 0
 // for an empty square.
@@ -134,16 +196,6 @@ TEST(SampleBoard, HasTheFormOfABoard)
         EXPECT_EQ(line.find_first_not_of("0123456789"), 9U) << line;
         EXPECT_EQ(line.back(), '\n') << line;
     }
-}
-
-// The lines of the file at path.
-std::vector<std::string> lines_of(const std::string &path)
-{
-    std::istringstream text(read_file(path));
-    std::vector<std::string> found;
-    for (std::string line; std::getline(text, line);)
-        found.push_back(line);
-    return found;
 }
 
 // The text between the first pair of backquotes in text, or "".
@@ -162,7 +214,7 @@ std::vector<std::string> last_cells_of_table(const std::string &header)
     for (const std::string &line : lines_of(README_FILE)) {
         if (line == header) {
             in_table = true;
-        } else if (in_table && line.rfind("|", 0) != 0) {
+        } else if (in_table && line.rfind('|', 0) != 0) {
             break;
         } else if (in_table && line.rfind("|---", 0) != 0) {
             const std::size_t last = line.rfind('|', line.size() - 2);
@@ -201,11 +253,7 @@ TEST(Readme, ListsThePackagesThatCiInstalls)
                 install_all.push_back(package);
         }
     }
-    const std::vector<std::string> readme = lines_of(README_FILE);
-    const auto all = std::find_if(readme.begin(), readme.end(),
-        [](const std::string &line) { return line.rfind("    apt-get install ", 0) == 0; });
-    ASSERT_NE(all, readme.end()) << "no line of all the packages in the README";
-    EXPECT_EQ(words(*all), install_all);
+    EXPECT_EQ(words(readme_command("apt-get install ")), install_all);
 }
 
 // A step of CI as the README's table and .ci/run name it: a preset's
@@ -222,10 +270,8 @@ std::string check_named_by(const std::string &command)
 TEST(Readme, ListsTheChecksThatCiRunsInItsOrder)
 {
     std::vector<std::string> run;
-    for (const std::string &line : lines_of(CI_RUN)) {
-        if (line.rfind("step ", 0) == 0)
-            run.push_back(check_named_by(line.substr(5)));
-    }
+    for (const std::string &step : ci_steps())
+        run.push_back(check_named_by(step));
     ASSERT_GE(run.size(), 3U) << "no steps found in " << CI_RUN;
     std::vector<std::string> tabled;
     for (const std::string &cell : last_cells_of_table("| Check | Command |"))

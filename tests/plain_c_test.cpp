@@ -37,15 +37,25 @@ const PlainRun runs[] = {
 class PlainC : public BoardFolder,
                public ::testing::WithParamInterface<std::tuple<PlainRun, Named<Input>>> {};
 
+// The premise: plain C is a program of its own, not the program by
+// another name, and it is what the comparison runs: its run is traced, and
+// the trace shows plain C started.
 TEST_P(PlainC, WritesWhatTheProgramWrites)
 {
     const auto &[test, in] = GetParam();
-    Command plain{PLAIN_C, {"./sudoku"}};
+    ASSERT_NE(read_file(PLAIN_C), read_file(SUDOKU_BINARY)) << PLAIN_C << " is the program";
+    Command plain{PLAIN_C, {program_name}};
     plain.argv.insert(plain.argv.end(), test.args.begin(), test.args.end());
+    const std::string trace = dir.path() + "/trace";
 
     const Outcome program = run(sudoku(test.args), test.input, in.value, dir.path());
-    const Outcome plain_c = run(plain, test.input, in.value, dir.path());
+    const Outcome plain_c = run(
+        under_strace({"-o", trace, "-e", "trace=execve"}, plain), test.input, in.value, dir.path());
 
+    ASSERT_EQ(
+        calls_starting(read_file(trace), "execve(\"" + std::string(PLAIN_C) + "\"").size(), 1U)
+        << "plain C did not run:\n"
+        << excerpt(read_file(trace));
     ASSERT_NE(program.out, "") << "the program wrote nothing to compare with";
     EXPECT_PRED_FORMAT2(same_bytes, plain_c.out, program.out);
     EXPECT_EQ(plain_c.err, program.err);

@@ -16,6 +16,10 @@ namespace sudoku_test {
 // message that names the program has it unless it says otherwise.
 inline const std::string program_name = "./sudoku";
 
+// The name the program is built and installed by, as its manual and a user
+// call it.
+inline const std::string installed_name = "sudoku";
+
 // The program with the arguments after argv[0].
 inline Command sudoku(const std::vector<std::string> &args, const std::string &argv0 = program_name)
 {
