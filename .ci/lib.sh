@@ -30,3 +30,22 @@ copy_tracked() {
 preset_jobs() {
     python3 -c 'import json; print(next(p["jobs"] for p in json.load(open("CMakePresets.json"))["buildPresets"] if p["name"] == "base"))'
 }
+
+# preset_environment PRESET: the environment that the test preset PRESET
+# gives its tests, as NAME=VALUE lines, its parents' included.
+preset_environment() {
+    python3 - "$1" <<'PY'
+import json, sys
+presets = {p["name"]: p for p in json.load(open("CMakePresets.json"))["testPresets"]}
+def environment(name):
+    preset = presets[name]
+    merged = {}
+    parents = preset.get("inherits", [])
+    for parent in [parents] if isinstance(parents, str) else parents:
+        merged.update(environment(parent))
+    merged.update(preset.get("environment", {}))
+    return merged
+for name, value in environment(sys.argv[1]).items():
+    print("%s=%s" % (name, value))
+PY
+}
