@@ -2,7 +2,8 @@
 # options guide ask for, each flag where this compiler and target take it:
 # buffer overflows caught by glibc's checked functions (fortify) and by a
 # canary on the stack, the stack grown a page at a time past its guard,
-# indirect branches marked for the processor's checks (x86), a position
+# indirect branches marked for the processor's checks (x86, and arm64's
+# branch protection), a position
 # independent executable, and relocations bound at start and made
 # read-only, with no executable stack.
 #
@@ -35,7 +36,8 @@ target_compile_options(sudoku_hardening INTERFACE
 
 # With link-time optimisation the code is made at link time: the link line
 # carries these too.
-foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection
+	-mbranch-protection=standard)
 	string(MAKE_C_IDENTIFIER "SUDOKU_HAS${flag}" found)
 	check_cxx_compiler_flag(${flag} ${found})
 	if(${found})
