@@ -11,8 +11,10 @@ inline bool write_pid(const char *path, pid_t pid)
 {
     const std::string partial = std::string(path) + ".partial";
     std::FILE *file = std::fopen(partial.c_str(), "w");
-    return file != nullptr && std::fprintf(file, "%d\n", static_cast<int>(pid)) >= 0 &&
-        std::fclose(file) == 0 && std::rename(partial.c_str(), path) == 0;
+    if (file == nullptr)
+        return false;
+    const bool written = std::fprintf(file, "%d\n", static_cast<int>(pid)) >= 0;
+    return std::fclose(file) == 0 && written && std::rename(partial.c_str(), path) == 0;
 }
 
 #endif
