@@ -35,7 +35,10 @@ target_compile_options(sudoku_hardening INTERFACE
 	$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=${fortify_level}>)
 
 # With link-time optimisation the code is made at link time: the link line
-# carries these too.
+# carries these too. A flag that the compiler only warns about, as clang
+# does -mbranch-protection on x86, is one it does not take: the checks
+# turn warnings into errors.
+set(CMAKE_REQUIRED_FLAGS -Werror)
 foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection
 	-mbranch-protection=standard)
 	string(MAKE_C_IDENTIFIER "SUDOKU_HAS${flag}" found)
@@ -45,6 +48,7 @@ foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection
 		target_link_options(sudoku_hardening INTERFACE ${flag})
 	endif()
 endforeach()
+unset(CMAKE_REQUIRED_FLAGS)
 
 foreach(flag -z,relro -z,now -z,noexecstack)
 	string(MAKE_C_IDENTIFIER "SUDOKU_HAS_LINKER${flag}" found)
