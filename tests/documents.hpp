@@ -4,6 +4,7 @@
 // Reading the project's documents for the facts they state: the README,
 // the manual page, and the CI files they describe.
 #include <cstddef>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,17 @@ inline std::vector<std::string> words(const std::string &text)
     for (std::string word; stream >> word;)
         found.push_back(word);
     return found;
+}
+
+// The first group that pattern captures in each of its matches in text, in
+// order.
+inline std::vector<std::string> captures_in(const std::string &text, const std::regex &pattern)
+{
+    std::vector<std::string> captured;
+    for (auto found = std::sregex_iterator(text.begin(), text.end(), pattern);
+        found != std::sregex_iterator(); ++found)
+        captured.push_back((*found)[1].str());
+    return captured;
 }
 
 // The steps that .ci/run runs, each its command line.

@@ -207,10 +207,7 @@ TEST_F(Manual, StatusMessagesAreTheCommandLoopsOwn)
         run(probe, "a 0 0 1\na 0 0 2\na 0 0 3\ne 0 4\ne 0 5\n", Input::file, dir.path());
     // The line after each call the probe reports is the message for it.
     const std::regex message(R"(\[(?:add|erase)_digit[^\]]*\]\n([^\n]*)\n)");
-    std::vector<std::string> written;
-    for (auto found = std::sregex_iterator(outcome.out.begin(), outcome.out.end(), message);
-        found != std::sregex_iterator(); ++found)
-        written.push_back((*found)[1].str());
+    const std::vector<std::string> written = captures_in(outcome.out, message);
     ASSERT_EQ(written.size(), 5U) << outcome.out;
     EXPECT_EQ(quoted_list_after("When a placement or erasure fails"), written);
 }
@@ -252,12 +249,12 @@ TEST_F(Manual, ExitStatusesAreTheProgramsOwn)
     for (const Situation &situation : situations) {
         const std::size_t at = section.find(situation.named);
         ASSERT_NE(at, std::string::npos) << "EXIT STATUS does not name: " << situation.named;
-        int stated = -1;
-        const std::string before = section.substr(0, at);
-        for (auto found = std::sregex_iterator(before.begin(), before.end(), exits);
-            found != std::sregex_iterator(); ++found)
-            stated = std::stoi((*found)[1].str());
-        EXPECT_EQ(exited(stated), situation.outcome.ending) << situation.named;
+        const std::vector<std::string> stated = captures_in(section.substr(0, at), exits);
+        if (stated.empty()) {
+            ADD_FAILURE() << "no \"exits N\" before: " << situation.named;
+            continue;
+        }
+        EXPECT_EQ(exited(std::stoi(stated.back())), situation.outcome.ending) << situation.named;
     }
 }
 
@@ -266,12 +263,10 @@ TEST_F(Manual, ExitStatusesAreTheProgramsOwn)
 TEST(ManualSizes, AreTheBlock)
 {
     const std::regex size(R"((\d+) KiB)");
-    const std::string page = read_file(MANUAL_FILE);
-    std::size_t sizes = 0;
-    for (auto found = std::sregex_iterator(page.begin(), page.end(), size);
-        found != std::sregex_iterator(); ++found, ++sizes)
-        EXPECT_EQ(std::stoul((*found)[1].str()) * 1024, block) << (*found)[0];
-    EXPECT_GT(sizes, 0U) << "the page gives no size in KiB";
+    const std::vector<std::string> sizes = captures_in(read_file(MANUAL_FILE), size);
+    for (const std::string &given : sizes)
+        EXPECT_EQ(std::stoul(given) * 1024, block) << given << " KiB";
+    EXPECT_FALSE(sizes.empty()) << "the page gives no size in KiB";
 }
 
 // The number of characters kept of a line, as the page gives it and as the
@@ -317,11 +312,8 @@ TEST_F(Manual, FieldPositionsAreTheCommandLoops)
 TEST_F(Manual, SignalsAreThoseThatEndTheProgram)
 {
     const std::regex named(R"(\.Dv (SIG[A-Z]+))");
-    const std::string page = read_file(MANUAL_FILE);
-    std::set<std::string> in_the_page;
-    for (auto found = std::sregex_iterator(page.begin(), page.end(), named);
-        found != std::sregex_iterator(); ++found)
-        in_the_page.insert((*found)[1].str());
+    const std::vector<std::string> named_in_the_page = captures_in(read_file(MANUAL_FILE), named);
+    const std::set<std::string> in_the_page(named_in_the_page.begin(), named_in_the_page.end());
     const Outcome no_reader = run_with(sudoku(board_only),
         {input_file("x\n"), open_output(Output::pipe_without_reader)}, dir.path());
     const Outcome past_the_limit =
