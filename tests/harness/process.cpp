@@ -202,8 +202,7 @@ Ending Child::wait()
     if (!readable_within(program_pidfd.get(), left_ms()))
         time_out("end");
     // Whatever the program started and left behind dies with it.
-    kill(-id, SIGKILL);
-    const Ending ending = reap();
+    const Ending ending = end_group();
     if (ending == killed_by(SIGXFSZ) && limits.file_size == 0)
         throw OutputBoundPassed(output_bound_message("to a file"));
     return ending;
@@ -217,15 +216,13 @@ void Child::signal(int number) const
 
 void Child::kill_and_fail(const std::string &why)
 {
-    kill(-id, SIGKILL);
-    reap();
+    end_group();
     throw RunFailure("the program " + why + ", and was killed");
 }
 
 void Child::kill_past_output_bound()
 {
-    kill(-id, SIGKILL);
-    reap();
+    end_group();
     throw OutputBoundPassed(output_bound_message("of output"));
 }
 
@@ -256,6 +253,12 @@ int Child::left_ms() const
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+Ending Child::end_group()
+{
+    kill(-id, SIGKILL);
+    return reap();
 }
 
 Ending Child::reap()

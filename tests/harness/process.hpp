@@ -201,6 +201,9 @@ public:
     std::size_t output_bound() const { return limits.output; }
 
 private:
+    // Kills the program's group, the program with it if it still runs, and
+    // reaps the program.
+    Ending end_group();
     Ending reap();
     std::string output_bound_message(const std::string &where) const;
 
