@@ -352,11 +352,17 @@ TEST_F(Traced, LostEchoAtATerminalEndsTheSessionInTheLine)
 }
 
 // strace's options, with those added that preload a library into the
-// program that makes every malloc fail from the Nth on.
+// program that makes every malloc fail from the Nth on. The loader splits
+// LD_PRELOAD at spaces, which the path of a user's clone may hold, and
+// LD_LIBRARY_PATH only at colons: the library is preloaded by its name,
+// and found by its folder.
 std::vector<std::string> with_malloc_failing_from(int n, std::vector<std::string> options)
 {
+    const std::string library = FAILING_MALLOC;
+    const std::size_t slash = library.rfind('/');
     options.insert(options.end(),
-        {"-E", std::string("LD_PRELOAD=") + FAILING_MALLOC, "-E",
+        {"-E", "LD_LIBRARY_PATH=" + library.substr(0, slash), "-E",
+            "LD_PRELOAD=" + library.substr(slash + 1), "-E",
             "FAILING_MALLOC_FROM=" + std::to_string(n)});
     return options;
 }
@@ -396,8 +402,10 @@ TEST_P(FailingMalloc, AtATerminalNothingIsReadOrWrittenAfterALostWrite)
     // failing from the next, it can.
     for (const auto &[from, out] : {std::pair<int, std::string>{1, cannot_read("board.txt")},
              std::pair<int, std::string>{2, prompt}}) {
-        run_traced(with_malloc_failing_from(from, {"-o", "/dev/null"}), sudoku(board_only),
-            {input_file(""), output_file()});
+        const Outcome premise = run_traced(with_malloc_failing_from(from, {"-o", "/dev/null"}),
+            sudoku(board_only), {input_file(""), output_file()});
+        // The loader says so there when it cannot preload the library.
+        ASSERT_EQ(premise.err, "") << "with every malloc failing from the " << from;
         ASSERT_EQ(dir.read("output"), out) << "with every malloc failing from the " << from;
     }
     const HeldTerminal at = terminal();

@@ -50,11 +50,11 @@ TEST_P(PlainC, WritesWhatTheProgramWrites)
     const std::string trace = dir.path() + "/trace";
 
     const Outcome program = run(sudoku(test.args), test.input, in.value, dir.path());
-    const Outcome plain_c = run(
-        under_strace({"-o", trace, "-e", "trace=execve"}, plain), test.input, in.value, dir.path());
+    const Outcome plain_c = run(under_strace({"-o", trace, "-xx", "-e", "trace=execve"}, plain),
+        test.input, in.value, dir.path());
 
     ASSERT_EQ(
-        calls_starting(read_file(trace), "execve(\"" + std::string(PLAIN_C) + "\"").size(), 1U)
+        calls_starting(read_file(trace), "execve(\"" + in_strace_hex(PLAIN_C) + "\"").size(), 1U)
         << "plain C did not run:\n"
         << excerpt(read_file(trace));
     ASSERT_NE(program.out, "") << "the program wrote nothing to compare with";

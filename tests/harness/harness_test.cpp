@@ -482,6 +482,26 @@ TEST(Strace, CanTraceAProgramHere)
     EXPECT_EQ(outcome.out, standard_streams_only);
 }
 
+// A path as strace writes it under -xx is found in the trace, whatever the
+// folder of a user's clone holds: a space, letters beyond ASCII.
+TEST(Strace, WritesAPathInTheHexOfInStraceHex)
+{
+    const ScratchDir dir;
+    const std::string folder = dir.path() + "/my projects-\u00e4\u00f6\u00fc";
+    const std::string path = folder + "/list_descriptors";
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_symlink(LIST_DESCRIPTORS, path);
+    const std::string trace = dir.path() + "/trace";
+
+    const Outcome outcome =
+        run(under_strace({"-o", trace, "-xx", "-e", "trace=execve"}, {path, {"list_descriptors"}}),
+            "", Input::file, dir.path());
+
+    ASSERT_EQ(outcome.ending, exited(0)) << outcome.err;
+    EXPECT_EQ(calls_starting(read_file(trace), "execve(\"" + in_strace_hex(path) + "\"").size(), 1U)
+        << excerpt(read_file(trace));
+}
+
 // The trace helper judges the trace it is given, and only a trace: one
 // without the failed call is no trace of the run meant, and fails, as does
 // one that shows the program reading or writing on.

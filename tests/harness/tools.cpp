@@ -84,6 +84,17 @@ std::string injection(const std::string &call, const std::string &error, Calls w
     return "inject=" + call + ":error=" + error + ":when=" + picked;
 }
 
+std::string in_strace_hex(const std::string &text)
+{
+    constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += {'\\', 'x', digits[byte / 16], digits[byte % 16]};
+    }
+    return hex;
+}
+
 std::vector<std::string> calls_starting(const std::string &trace, const std::string &start)
 {
     std::istringstream calls(trace);

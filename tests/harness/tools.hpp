@@ -57,6 +57,10 @@ constexpr Calls nth_and_later(int n)
 // fail with error (an errno name such as "EIO").
 std::string injection(const std::string &call, const std::string &error, Calls when);
 
+// text as strace writes a string under its option -xx, every byte in hex,
+// whatever bytes a path holds: "a/b" is \x61\x2f\x62.
+std::string in_strace_hex(const std::string &text);
+
 // The lines of an strace trace that begin with start, such as "read(0,".
 std::vector<std::string> calls_starting(const std::string &trace, const std::string &start);
 
