@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenOutput, ::testing::ValuesIn(output_faults)
 // Past a file-size limit the system ends the program by SIGXFSZ, as it
 // ends any program that does not catch it. The limit is 1 MiB, so that
 // even on a busy machine a run that grows a file for ever reaches it long
-// before the time limit.
+// before the time bound.
 constexpr std::size_t file_size_limit = std::size_t{1} << 20;
 
 class PastAFileSizeLimit : public OpenStreams {
@@ -129,7 +129,7 @@ protected:
     void expect_ended_by_sigxfsz(const Streams &streams)
     {
         const Outcome outcome = run_with(sudoku(args_with(Echo::on)), streams, dir.path(),
-            {run_limit, output_limit, file_size_limit});
+            {time_bound, output_bound, file_size_limit});
         EXPECT_EQ(outcome.ending, killed_by(SIGXFSZ));
     }
 };
@@ -156,7 +156,8 @@ TEST_F(PastAFileSizeLimit, ErrorEndsTheProgramBySignal)
 // never ends, and only the file-size limit ends the run.
 TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFile)
 {
-    const int in = input_file(lines(unknown_command, 2 * block / (unknown_command.size() + 1)));
+    const int in =
+        input_file(lines(unknown_command, 2 * buffer_size / (unknown_command.size() + 1)));
     const int out = open_in_dir("input", O_WRONLY | O_APPEND | O_CLOEXEC);
     expect_ended_by_sigxfsz({in, out});
 }
@@ -164,7 +165,7 @@ TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFile)
 // A session of unknown commands four blocks long, so that reading it all
 // would take more than one block, and what it writes for each line.
 const std::string unknown_line = unknown_command + "\n";
-const std::size_t four_blocks_of_lines = 4 * block / unknown_line.size();
+const std::size_t four_blocks_of_lines = 4 * buffer_size / unknown_line.size();
 const std::string four_blocks_of_unknown_commands = lines(unknown_command, four_blocks_of_lines);
 const std::string written_per_line = unknown(unknown_command) + prompt;
 
@@ -172,11 +173,11 @@ const std::string written_per_line = unknown(unknown_command) + prompt;
 // written: the one in whose message or prompt that block ends, and those
 // before it. Asserted to lie inside the first block of input.
 const std::size_t lines_read_at_the_first_write =
-    (block - prompt.size()) / written_per_line.size() + 1;
+    (buffer_size - prompt.size()) / written_per_line.size() + 1;
 
 ::testing::AssertionResult first_write_within_first_block()
 {
-    if (lines_read_at_the_first_write * unknown_line.size() < block)
+    if (lines_read_at_the_first_write * unknown_line.size() < buffer_size)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
         << "the first block of output is written past the first block of input";
@@ -234,7 +235,7 @@ using InputOffset = OpenStreams;
 // whatever stdio's buffer took.
 TEST_F(InputOffset, IsJustAfterTheQuitCommand)
 {
-    const std::string rest = lines("left for the next reader", 2 * block / 25);
+    const std::string rest = lines("left for the next reader", 2 * buffer_size / 25);
     const int in = input_file("x\nq\n" + rest);
 
     const Outcome outcome = run_with(sudoku(board_only), {in, output_file()}, dir.path());
@@ -256,7 +257,8 @@ TEST_F(InputOffset, IsAtTheBlockReadWhenASignalEndsTheSession)
         run_with(sudoku(board_only), {in, open_output(Output::pipe_without_reader)}, dir.path());
 
     EXPECT_EQ(outcome.ending, killed_by(SIGPIPE));
-    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), four_blocks_of_unknown_commands.substr(block));
+    EXPECT_PRED_FORMAT2(
+        same_bytes, read_to_end(in), four_blocks_of_unknown_commands.substr(buffer_size));
 }
 
 } // namespace

@@ -369,7 +369,7 @@ const Inheritance inheritances[] = {
     {{"some_ignored_and_blocked"}, {SIGINT, SIGQUIT, SIGTSTP}, {SIGTERM, SIGHUP, SIGUSR1}},
 };
 
-class Signals : public BoardFolder, public ::testing::WithParamInterface<Inheritance> {
+class Dispositions : public BoardFolder, public ::testing::WithParamInterface<Inheritance> {
 protected:
     void expect_as_inherited(pid_t pid, const std::string &when)
     {
@@ -387,7 +387,7 @@ protected:
 // parent handed them on. A program that ignores SIGINT or SIGTSTP once a
 // command has run, catches SIGTERM to flush its output first, or blocks
 // SIGQUIT shows here.
-TEST_P(Signals, StayAsInheritedAfterEveryKindOfCommand)
+TEST_P(Dispositions, StayAsInheritedAfterEveryKindOfCommand)
 {
     const Command command =
         with_signals(GetParam().ignored, GetParam().blocked, sudoku(args_with(Echo::on)));
@@ -402,7 +402,7 @@ TEST_P(Signals, StayAsInheritedAfterEveryKindOfCommand)
     EXPECT_EQ(session->wait(), exited(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inherited, Signals, ::testing::ValuesIn(inheritances), CaseName());
+INSTANTIATE_TEST_SUITE_P(Inherited, Dispositions, ::testing::ValuesIn(inheritances), CaseName());
 
 struct Signal : Case {
     int number;
@@ -411,7 +411,7 @@ struct Signal : Case {
 const Signal signals[] = {
     {{"SIGINT"}, SIGINT}, {{"SIGTERM"}, SIGTERM}, {{"SIGHUP"}, SIGHUP}, {{"SIGQUIT"}, SIGQUIT}};
 
-class Signalled : public BoardFolder, public ::testing::WithParamInterface<Signal> {};
+class SignalledSession : public BoardFolder, public ::testing::WithParamInterface<Signal> {};
 
 // A signal that ends a process by default ends the program mid-session,
 // waiting on a pipe once a command of every kind has run: killed by that
@@ -419,7 +419,7 @@ class Signalled : public BoardFolder, public ::testing::WithParamInterface<Signa
 // is not. That holds even where the test process ignores the signal, as a
 // shell's background job does SIGINT: the harness starts the program with
 // every signal at its default.
-TEST_P(Signalled, EndsBySignalMidSession)
+TEST_P(SignalledSession, EndsBySignalMidSession)
 {
     const std::unique_ptr<Session> session =
         session_started_ignoring_signals(sudoku(args_with(Echo::on)), dir.path());
@@ -433,7 +433,7 @@ TEST_P(Signalled, EndsBySignalMidSession)
     EXPECT_EQ(session->errors(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Signalled, ::testing::ValuesIn(signals), CaseName());
+INSTANTIATE_TEST_SUITE_P(Signals, SignalledSession, ::testing::ValuesIn(signals), CaseName());
 
 // A count, not a timing: the program keeps only the first characters of a
 // line, however long it is, so a line of 64 MiB through a pipe leaves its

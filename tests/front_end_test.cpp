@@ -62,9 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, FrontEnd, ::testing::ValuesIn(lines_to_the_progr
 // typed without a newline, and at the start of a line it ends the input:
 // x, Ctrl-D, Ctrl-D runs x, and the session ends there, as at the end of a
 // file, without waiting for a third Ctrl-D.
-using AtATerminal = BoardFolder;
+using TerminalSession = BoardFolder;
 
-TEST_F(AtATerminal, LastLineWithoutNewlineRunsAndEndsTheSession)
+TEST_F(TerminalSession, LastLineWithoutNewlineRunsAndEndsTheSession)
 {
     Session session(sudoku(board_only), Input::terminal, Output::same_as_input, dir.path());
 
@@ -78,7 +78,7 @@ TEST_F(AtATerminal, LastLineWithoutNewlineRunsAndEndsTheSession)
 // A terminal's line discipline passes every byte but the few it takes for
 // itself (erase, kill, end of file, the signals), and the echo writes each
 // back as it is: an escape sequence, a control character, a byte over 127.
-TEST_F(AtATerminal, EchoesBytesAsTheyAre)
+TEST_F(TerminalSession, EchoesBytesAsTheyAre)
 {
     const std::string line = "\x1b[A\x01\xff\t";
     Session session(

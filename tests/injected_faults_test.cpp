@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -44,10 +45,10 @@ class FailedRead : public Traced, public ::testing::WithParamInterface<ReadFault
 ::testing::AssertionResult read_in_blocks(const std::string &trace)
 {
     const std::vector<std::string> reads = calls_starting(trace, "read(0,");
-    if (!reads.empty() && result_of(reads.front()) == static_cast<long>(block))
+    if (!reads.empty() && result_of(reads.front()) == static_cast<long>(buffer_size))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-        << "standard input was not read in blocks of " << block
+        << "standard input was not read in blocks of " << buffer_size
         << " bytes, so the failed read does not fall where this case needs it:\n"
         << excerpt(trace);
 }
@@ -56,7 +57,7 @@ TEST_P(FailedRead, InTheMiddleOfALine)
 {
     const ReadFault &fault = GetParam();
     // The first block ends two characters into "xyzw".
-    const std::string filler(block - 3, 'z');
+    const std::string filler(buffer_size - 3, 'z');
     const std::string input = filler + "\nxyzw\n" + fault.last_lines;
     ASSERT_PRED_FORMAT2(same_bytes,
         run(sudoku({"-e", "board.txt"}), input, Input::file, dir.path()).out,
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, FailedRead, ::testing::ValuesIn(read_faults), C
 TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
 {
     // The first block holds exactly three whole lines.
-    const std::string filler(block - 5, 'z');
+    const std::string filler(buffer_size - 5, 'z');
     const std::string input = "p\nx\n" + filler + "\ny\nq\n";
     const std::string before_the_failure =
         prompt + prompt + unknown("x") + prompt + unknown(cut_line) + prompt;
@@ -123,13 +124,13 @@ const WriteFault write_faults[] = {
     {{"interrupted_prompt_flush"}, "EINTR", nth(2), Input::pipe, "x\ny\nq\n", board_only, prompt},
     // The prompt's flush succeeds, but the echo of the long line is lost:
     // the session ends there, and the line does not run.
-    {{"echoed_line_from_pipe"}, "EIO", nth(2), Input::pipe, std::string(block, 'z') + "\ny\n",
+    {{"echoed_line_from_pipe"}, "EIO", nth(2), Input::pipe, std::string(buffer_size, 'z') + "\ny\n",
         args_with(Echo::on), prompt},
     // From a regular file nothing is flushed early, but a lost echo ends the
     // session all the same: the first prompt and the line fill the first
     // block, and the echo of its newline makes the write.
     {{"echoed_line_from_file"}, "EIO", nth(1), Input::file,
-        std::string(block - prompt.size(), 'z') + "\ny\n", args_with(Echo::on), ""},
+        std::string(buffer_size - prompt.size(), 'z') + "\ny\n", args_with(Echo::on), ""},
     // Closed input fails the first read after the first prompt; the read
     // message is written before the output is checked.
     {{"read_message_after_input_closed"}, "EIO", nth_and_later(2), Input::closed, "", board_only,
@@ -185,7 +186,7 @@ std::vector<Piece> pieces_written_for(const std::string &input, Echo echo)
     return pieces;
 }
 
-std::string joined(const std::vector<Piece> &pieces)
+std::string text_of(const std::vector<Piece> &pieces)
 {
     std::string text;
     for (const Piece &piece : pieces)
@@ -217,7 +218,7 @@ struct LostWrite : Case {
 
 // Enough unknown commands for a dozen blocks of output, echoed or not.
 const std::string unknown_commands_for_a_dozen_blocks =
-    lines(unknown_command, 12 * block / (unknown(unknown_command) + prompt).size());
+    lines(unknown_command, 12 * buffer_size / (unknown(unknown_command) + prompt).size());
 
 const LostWrite lost_writes[] = {
     // A lost message must stop the next prompt, a lost prompt the next read.
@@ -231,9 +232,10 @@ const LostWrite lost_writes[] = {
     {{"in_an_echoed_line"}, Echo::on, 8, Part::echoed_character,
         unknown_commands_for_a_dozen_blocks},
     {{"at_an_echoed_newline"}, Echo::on, 1, Part::echoed_newline,
-        std::string(block - prompt.size(), 'z') + "\n" + lines(unknown_command, 1000)},
+        std::string(buffer_size - prompt.size(), 'z') + "\n" + lines(unknown_command, 1000)},
     {{"in_an_echoed_line_begun_blocks_before"}, Echo::on, 2, Part::echoed_character,
-        unknown_command + "\n" + std::string(3 * block, 'z') + "\n" + lines(unknown_command, 1000)},
+        unknown_command + "\n" + std::string(3 * buffer_size, 'z') + "\n" +
+            lines(unknown_command, 1000)},
 };
 
 class LostWrites : public Traced, public ::testing::WithParamInterface<LostWrite> {};
@@ -247,14 +249,15 @@ TEST_P(LostWrites, EndOutputAndInputThere)
     const LostWrite &test = GetParam();
     const Outcome healthy = run(sudoku(args_with(test.echo)), test.input, Input::file, dir.path());
     const std::vector<Piece> pieces = pieces_written_for(test.input, test.echo);
-    ASSERT_PRED_FORMAT2(same_bytes, healthy.out, joined(pieces))
+    ASSERT_PRED_FORMAT2(same_bytes, healthy.out, text_of(pieces))
         << "the session does not write what this test expects";
-    const std::size_t boundary = static_cast<std::size_t>(test.when) * block;
+    const std::size_t boundary = static_cast<std::size_t>(test.when) * buffer_size;
     ASSERT_LT(boundary, healthy.out.size());
     const Piece &lost_in = piece_at(pieces, boundary);
     ASSERT_EQ(lost_in.part, test.part)
-        << "with blocks of " << block << " bytes, write " << test.when << " is made in the piece "
-        << escaped(lost_in.text.substr(0, 40)) << ", so this case tests another path";
+        << "with blocks of " << buffer_size << " bytes, write " << test.when
+        << " is made in the piece " << escaped(lost_in.text.substr(0, 40))
+        << ", so this case tests another path";
     const int in = input_file(test.input);
     const Streams streams{in, output_file()};
 
@@ -266,9 +269,10 @@ TEST_P(LostWrites, EndOutputAndInputThere)
     const std::string traced = trace();
     const std::vector<std::string> injected = injected_calls(traced);
     ASSERT_EQ(injected.size(), 1U) << excerpt(traced);
-    EXPECT_EQ(size_asked(injected.front()), block)
-        << "standard output does not leave in blocks of " << block << " bytes";
-    EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"), healthy.out.substr(0, boundary - block));
+    EXPECT_EQ(size_asked(injected.front()), buffer_size)
+        << "standard output does not leave in blocks of " << buffer_size << " bytes";
+    EXPECT_PRED_FORMAT2(
+        same_bytes, dir.read("output"), healthy.out.substr(0, boundary - buffer_size));
     EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), test.input.substr(lost_in.input_run));
     expect_ended_at_lost_write(traced, outcome, cannot_write_output);
 }
@@ -283,36 +287,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, LostWrites, ::testing::ValuesIn(lost_writes), Ca
 // where no result can be looked at; standard input's buffer is the
 // program's own, set before any read, so -i0 changes nothing, as these
 // cases show.
-struct StdbufLoss : Case {
+// What stdbuf is given, and what the program is run on: a session with
+// echo off or on, or the usage text, line buffered or unbuffered.
+struct StdbufSetting : Case {
     std::vector<std::string> stdbuf; // stdbuf's options
     std::vector<std::string> args; // after argv[0], which is "./sudoku"
-    int when; // the write that fails, counting from 1
     std::string err; // the usage text's loss goes unreported: it is the report
 };
 
 const std::vector<std::string> input_unbuffered_too = {"-i0", "-oL"};
-const std::vector<std::string> echo_on = args_with(Echo::on);
 
-const StdbufLoss stdbuf_losses[] = {
-    {{"first_write_echo_off"}, input_unbuffered_too, board_only, 1, cannot_write_output},
-    {{"second_write_echo_off"}, input_unbuffered_too, board_only, 2, cannot_write_output},
-    {{"third_write_echo_off"}, input_unbuffered_too, board_only, 3, cannot_write_output},
-    {{"first_write_echo_on"}, input_unbuffered_too, echo_on, 1, cannot_write_output},
-    {{"second_write_echo_on"}, input_unbuffered_too, echo_on, 2, cannot_write_output},
-    {{"third_write_echo_on"}, input_unbuffered_too, echo_on, 3, cannot_write_output},
-    {{"usage_first_write_line_buffered"}, {"-oL"}, {}, 1, ""},
-    {{"usage_second_write_line_buffered"}, {"-oL"}, {}, 2, ""},
-    {{"usage_third_write_line_buffered"}, {"-oL"}, {}, 3, ""},
-    {{"usage_first_write_unbuffered"}, {"-o0"}, {}, 1, ""},
-    {{"usage_second_write_unbuffered"}, {"-o0"}, {}, 2, ""},
-    {{"usage_third_write_unbuffered"}, {"-o0"}, {}, 3, ""},
+const StdbufSetting stdbuf_settings[] = {
+    {{"echo_off"}, input_unbuffered_too, board_only, cannot_write_output},
+    {{"echo_on"}, input_unbuffered_too, args_with(Echo::on), cannot_write_output},
+    {{"usage_line_buffered"}, {"-oL"}, {}, ""},
+    {{"usage_unbuffered"}, {"-o0"}, {}, ""},
 };
 
-class StdbufLostWrites : public Traced, public ::testing::WithParamInterface<StdbufLoss> {};
+// The write that fails, counting from 1.
+const Named<int> failing_writes[] = {
+    {{"first_write"}, 1},
+    {{"second_write"}, 2},
+    {{"third_write"}, 3},
+};
 
-TEST_P(StdbufLostWrites, EndOutputAndInputThere)
+class StdbufLosses : public Traced,
+                     public ::testing::WithParamInterface<std::tuple<StdbufSetting, Named<int>>> {};
+
+TEST_P(StdbufLosses, EndOutputAndInputThere)
 {
-    const StdbufLoss &test = GetParam();
+    const auto &[test, when] = GetParam();
     const std::string input = "xyzdef\n" + unknown_command + "\n";
     const Command program = under_stdbuf(test.stdbuf, sudoku(test.args));
     const Outcome healthy = run(program, input, Input::file, dir.path());
@@ -321,7 +325,7 @@ TEST_P(StdbufLostWrites, EndOutputAndInputThere)
 
     const Outcome outcome =
         run_traced(tracing("read,write", {canonical("input"), canonical("output")},
-                       {injection("write", "EIO", nth(test.when))}),
+                       {injection("write", "EIO", nth(when.value))}),
             program, streams);
 
     const std::string out = dir.read("output");
@@ -330,7 +334,9 @@ TEST_P(StdbufLostWrites, EndOutputAndInputThere)
     expect_ended_at_lost_write(trace(), outcome, test.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StdbufLostWrites, ::testing::ValuesIn(stdbuf_losses), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, StdbufLosses,
+    ::testing::Combine(::testing::ValuesIn(stdbuf_settings), ::testing::ValuesIn(failing_writes)),
+    CaseName());
 
 // At a terminal a line can reach the program in two reads: typed, handed
 // over with the end-of-file character (Ctrl-D), then typed on to its

@@ -198,8 +198,8 @@ std::vector<std::string> quoted_list_after(const std::string &sentence)
 }
 
 // The messages for a failed placement or erasure, in the order of their
-// codes, as the command loop writes them, which only the stand-in puzzle
-// module can make it do.
+// codes, as the command loop writes them, which only the probe can make it
+// do.
 TEST_F(Manual, StatusMessagesAreTheCommandLoopsOwn)
 {
     const Command probe{SUDOKU_PROBE, {program_name, "board.txt"}};
@@ -260,12 +260,12 @@ TEST_F(Manual, ExitStatusesAreTheProgramsOwn)
 
 // Every size in KiB that the page gives is the block the program reads
 // and writes in.
-TEST(ManualSizes, AreTheBlock)
+TEST(DocumentedSizes, AreTheBlock)
 {
     const std::regex size(R"((\d+) KiB)");
     const std::vector<std::string> sizes = captures_in(read_file(MANUAL_FILE), size);
     for (const std::string &given : sizes)
-        EXPECT_EQ(std::stoul(given) * 1024, block) << given << " KiB";
+        EXPECT_EQ(std::stoul(given) * 1024, buffer_size) << given << " KiB";
     EXPECT_FALSE(sizes.empty()) << "the page gives no size in KiB";
 }
 
@@ -284,7 +284,7 @@ TEST_F(Manual, KeptCharactersAreTheProgramsCount)
 
 // The positions of a command's fields, as the page gives them and as the
 // command loop takes them: a line of a digit at each position hands the
-// stand-in puzzle module the digit of each field's position.
+// probe the digit of each field's position.
 TEST_F(Manual, FieldPositionsAreTheCommandLoops)
 {
     const std::string page = read_file(MANUAL_FILE);
@@ -318,7 +318,7 @@ TEST_F(Manual, SignalsAreThoseThatEndTheProgram)
         {input_file("x\n"), open_output(Output::pipe_without_reader)}, dir.path());
     const Outcome past_the_limit =
         run_with(sudoku(args_with(Echo::on)), {open_input(Input::zero_device, ""), output_file()},
-            dir.path(), {run_limit, output_limit, std::size_t{1} << 20});
+            dir.path(), {time_bound, output_bound, std::size_t{1} << 20});
     ASSERT_NE(no_reader.ending.signal, 0) << no_reader.ending;
     ASSERT_NE(past_the_limit.ending.signal, 0) << past_the_limit.ending;
     EXPECT_EQ(in_the_page,

@@ -28,15 +28,16 @@ inline Command sudoku(const std::vector<std::string> &args, const std::string &a
     return command;
 }
 
-// The program reads its input and writes its output in blocks of 128 KiB,
-// as its manual says, unless a user sets standard output's buffering. The
-// tests state the size themselves: were it taken from the program's own
-// constant, a change to that would move the tests along with it.
-constexpr std::size_t block = 131072;
+// The size of the program's stdio buffers, 128 KiB, as its manual says: it
+// reads its input and writes its output in blocks of that size, unless a
+// user sets standard output's buffering. The tests state the size
+// themselves: were it taken from the program's own constant, a change to
+// that would move the tests along with it.
+constexpr std::size_t buffer_size = 131072;
 
 inline const std::string prompt = "command: ";
 
-// The board file the tests give: only the stand-in puzzle module reads it.
+// The board file the tests give: only the probe reads it.
 inline const std::string board = "123456789\n";
 
 inline std::string unknown(const std::string &line)

@@ -128,7 +128,7 @@ TEST_P(Reads, AskForABlock)
 {
     const Reading &test = GetParam();
     // Lines long enough that three blocks of them make few commands.
-    const std::string input = lines(std::string(999, 'z'), 3 * block / 1000 + 1);
+    const std::string input = lines(std::string(999, 'z'), 3 * buffer_size / 1000 + 1);
     const Streams streams{open_input(test.in, input), output_file()};
     const Command program = under_stdbuf(test.stdbuf, sudoku(board_only));
 
@@ -138,7 +138,7 @@ TEST_P(Reads, AskForABlock)
     ASSERT_GE(reads.size(), 4U) << "too few reads to judge: the input is three blocks long\n"
                                 << excerpt(trace());
     for (const std::string &read : reads)
-        ASSERT_EQ(size_asked(read), block) << read;
+        ASSERT_EQ(size_asked(read), buffer_size) << read;
     EXPECT_EQ(outcome.ending, exited(0));
 }
 
@@ -177,7 +177,7 @@ using WriteCount = std::size_t (*)(const Transcript &transcript);
 
 std::size_t in_blocks(const Transcript &transcript)
 {
-    return (transcript.text.size() + block - 1) / block;
+    return (transcript.text.size() + buffer_size - 1) / buffer_size;
 }
 
 std::size_t one_per_prompt(const Transcript &transcript)
@@ -204,7 +204,7 @@ struct Writing : Case {
 
 // Commands enough for three blocks and a little of output, echo off: each
 // cycle of four commands writes a message and four prompts.
-const std::size_t many = 4 * (3 * block / (unknown("x").size() + 4 * prompt.size()) + 1);
+const std::size_t many = 4 * (3 * buffer_size / (unknown("x").size() + 4 * prompt.size()) + 1);
 
 const Writing writings[] = {
     // From a regular file output leaves in whole blocks, echoed lines
@@ -229,9 +229,9 @@ const Writing writings[] = {
         [](const Transcript &transcript) { return (transcript.text.size() + 999) / 1000; }},
 };
 
-class Writes : public Traced, public ::testing::WithParamInterface<Writing> {};
+class WriteCalls : public Traced, public ::testing::WithParamInterface<Writing> {};
 
-TEST_P(Writes, AsMadeForWhereTheyGo)
+TEST_P(WriteCalls, AsMadeForWhereTheyGo)
 {
     const Writing &test = GetParam();
     const Transcript transcript = cycle_of_commands(test.commands, test.echo);
@@ -252,7 +252,7 @@ TEST_P(Writes, AsMadeForWhereTheyGo)
         << excerpt(traced);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Writes, ::testing::ValuesIn(writings), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, WriteCalls, ::testing::ValuesIn(writings), CaseName());
 
 // At a terminal standard output is line buffered in the program's own
 // buffer, not in one of the terminal's block size: a line of up to a block,
@@ -267,12 +267,13 @@ struct EchoedLine : Case {
 
 const long message_size = static_cast<long>(unknown(std::string(8, 'z')).size());
 const long prompt_size = static_cast<long>(prompt.size());
-const long whole_block = static_cast<long>(block);
+const long whole_block = static_cast<long>(buffer_size);
 
 const EchoedLine echoed_lines[] = {
-    {{"a_block_with_its_newline"}, block - 1,
+    {{"a_block_with_its_newline"}, buffer_size - 1,
         {prompt_size, whole_block, message_size, prompt_size}},
-    {{"a_block_and_its_newline"}, block, {prompt_size, whole_block, 1, message_size, prompt_size}},
+    {{"a_block_and_its_newline"}, buffer_size,
+        {prompt_size, whole_block, 1, message_size, prompt_size}},
 };
 
 class EchoAtATerminal : public Traced, public ::testing::WithParamInterface<EchoedLine> {};
@@ -309,23 +310,24 @@ INSTANTIATE_TEST_SUITE_P(Lines, EchoAtATerminal, ::testing::ValuesIn(echoed_line
 // however long the line, as other output does: a cannot-read message for
 // a name of 3,000 bytes in one write, and a usage text for a program name
 // as long in one write a line.
-struct Diagnostic : Case {
+struct TerminalMessage : Case {
     std::vector<std::string> args; // after argv[0]
     std::string argv0;
     std::string text;
 };
 
 const std::string long_name(3000, 'n');
-const Diagnostic diagnostics[] = {
+const TerminalMessage diagnostics[] = {
     {{"cannot_read_file"}, {long_name}, program_name, cannot_read(long_name)},
     {{"usage"}, {}, long_name, usage(long_name)},
 };
 
-class DiagnosticAtATerminal : public Traced, public ::testing::WithParamInterface<Diagnostic> {};
+class DiagnosticAtATerminal : public Traced,
+                              public ::testing::WithParamInterface<TerminalMessage> {};
 
 TEST_P(DiagnosticAtATerminal, LeavesALineInOneWrite)
 {
-    const Diagnostic &test = GetParam();
+    const TerminalMessage &test = GetParam();
     const TracedOutput out = traced_output(Output::terminal);
 
     const Outcome outcome = run_traced(

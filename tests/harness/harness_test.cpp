@@ -1,11 +1,11 @@
 // The harness itself: a program it starts must hold nothing of the test's
 // but its three standard streams; a helper must refuse a kind of standard
 // input it cannot give instead of quietly giving another; a faulty program
-// must fail its test at its time limit or its output limit, with the
+// must fail its test at its time bound or its output bound, with the
 // test's memory bounded, and neither it nor anything it started may
 // outlive the run or the test process; strace must be able to trace here,
-// or every traced test fails; and the helpers that judge a trace or
-// compare outputs must judge what they are given, briefly; an ending
+// or every traced test fails; and the judges of a trace or of two
+// outputs must judge what they are given, briefly; an ending
 // equals another only in status and signal alike; a file-size limit of a
 // test's own ends a program as the system ends it, and the harness's own
 // bound fails the run; scratch files go under TMPDIR, by absolute paths,
@@ -79,7 +79,7 @@ TEST_P(DrivenSession, PassesOnlyTheStandardStreams)
     EXPECT_EQ(session.wait(), exited(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, DrivenSession, ::testing::ValuesIn(streamed), CaseName());
+INSTANTIATE_TEST_SUITE_P(StreamKinds, DrivenSession, ::testing::ValuesIn(streamed), CaseName());
 
 TEST(Harness, RefusesAKindOfStreamItCannotGive)
 {
@@ -155,7 +155,7 @@ TEST(Harness, SessionThatCannotStartLeavesNoDescriptorOpen)
 }
 
 // Short, so that these tests take no longer than they must.
-constexpr std::chrono::milliseconds short_limit(200);
+constexpr std::chrono::milliseconds short_bound(200);
 
 // More than a pipe holds, so that feeding it waits for a reader.
 const std::string more_than_a_pipe_holds(std::size_t{1} << 20, 'x');
@@ -187,32 +187,32 @@ void expect_memory_bounded(std::size_t collected_at_most)
 
 class NeverEnds : public ::testing::TestWithParam<Named<Input>> {};
 
-TEST_P(NeverEnds, FailsARunAtItsLimit)
+TEST_P(NeverEnds, FailsARunAtItsTimeBound)
 {
     const Input in = GetParam().value;
     const ScratchDir dir;
     expect_run_failure(
-        [&] { run(never_ends, more_than_a_pipe_holds, in, dir.path(), {short_limit}); },
+        [&] { run(never_ends, more_than_a_pipe_holds, in, dir.path(), {short_bound}); },
         in == Input::pipe ? "did not read its input within 0.2 s" : "did not end within 0.2 s");
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, NeverEnds, ::testing::ValuesIn(file_or_pipe), CaseName());
 
-TEST(NeverEnds, FailsASessionAtItsLimit)
+TEST(NeverEnds, FailsASessionAtItsTimeBound)
 {
     const ScratchDir dir;
-    Session feeding(never_ends, Input::pipe, Output::pipe, dir.path(), {short_limit});
+    Session feeding(never_ends, Input::pipe, Output::pipe, dir.path(), {short_bound});
     expect_run_failure([&] { feeding.send(more_than_a_pipe_holds); }, "did not read its input");
 
-    Session reading(never_ends, Input::pipe, Output::pipe, dir.path(), {short_limit});
+    Session reading(never_ends, Input::pipe, Output::pipe, dir.path(), {short_bound});
     expect_run_failure([&] { reading.read_until("command: "); }, "did not write \"command: \"");
 
-    Session waiting(never_ends, Input::pipe, Output::pipe, dir.path(), {short_limit});
+    Session waiting(never_ends, Input::pipe, Output::pipe, dir.path(), {short_bound});
     expect_run_failure([&] { waiting.wait(); }, "did not end");
 }
 
 // Only the output bound, or a file-size limit, can end these runs: they
-// have no time limit, which a busy machine could reach first, and a bound
+// have no time bound, which a busy machine could reach first, and a bound
 // of 1 MiB, so that they take little time anywhere. Should the harness fail
 // to stop the program, it stops by itself at 64 times the bound, and the
 // test fails.
@@ -243,16 +243,16 @@ TEST(WritesForever, EndsBySignalPastAFileSizeLimitOfTheTests)
 {
     const ScratchDir dir;
     const Outcome outcome =
-        run(writes_forever, "", Input::file, dir.path(), {untimed, output_limit, small_bound});
+        run(writes_forever, "", Input::file, dir.path(), {untimed, output_bound, small_bound});
     EXPECT_EQ(outcome.ending, killed_by(SIGXFSZ));
     EXPECT_EQ(outcome.out.size(), small_bound);
 }
 
-// The process id that a helper wrote to the file at path, once it is
-// there, or 0 if it is not there within the run limit.
+// The process id that a subject wrote to the file at path, once it is
+// there, or 0 if it is not there within the time bound.
 pid_t written_pid(const std::string &path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + run_limit;
+    const auto deadline = std::chrono::steady_clock::now() + time_bound;
     pid_t pid = 0;
     while (!(std::ifstream(path) >> pid) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -260,42 +260,42 @@ pid_t written_pid(const std::string &path)
 }
 
 // True once the process behind pidfd has ended, or false if it is still
-// there after the run limit.
+// there after the time bound.
 bool ends(const Descriptor &pidfd)
 {
-    return readable_within(pidfd.get(), static_cast<int>(run_limit.count()));
+    return readable_within(pidfd.get(), static_cast<int>(time_bound.count()));
 }
 
 // How a program that leaves a child running ends: by itself, once its
-// input ends, or killed at its run limit, for it waits for ever.
-enum class Ends { by_itself, at_its_limit };
+// input ends, or killed at its time bound, for it waits for ever.
+enum class Ends { by_itself, at_its_bound };
 
 const Named<Ends> endings_of_a_parent[] = {
-    {{"by_itself"}, Ends::by_itself}, {{"at_its_limit"}, Ends::at_its_limit}};
+    {{"by_itself"}, Ends::by_itself}, {{"at_its_bound"}, Ends::at_its_bound}};
 
 class LeavesAChild : public ::testing::TestWithParam<Named<Ends>> {};
 
 // However the run ends, what the program started goes with it: nothing of
 // its process group is left. The program cannot end before the test has
 // the child's pidfd, which names the child for sure wherever its pid goes,
-// and its limit is looked at only once the child's pid is written.
+// and its time bound is looked at only once the child's pid is written.
 TEST_P(LeavesAChild, NothingOfItsGroupOutlivesTheRun)
 {
     const ScratchDir dir;
     const Command leaves_a_child{LEAVES_A_CHILD, {"leaves_a_child", "child_pid"}};
-    const bool at_its_limit = GetParam().value == Ends::at_its_limit;
+    const bool at_its_bound = GetParam().value == Ends::at_its_bound;
     Pipe input = make_pipe();
     const Descriptor discard(open("/dev/null", O_WRONLY | O_CLOEXEC));
     Child program(leaves_a_child, dir.path(),
         {input.read_end.get(), discard.get(), Sigpipe::at_default, discard.get()},
-        {at_its_limit ? short_limit : run_limit});
+        {at_its_bound ? short_bound : time_bound});
     input.read_end.reset();
 
     const pid_t pid = written_pid(dir.path() + "/child_pid");
     ASSERT_GT(pid, 0) << "leaves_a_child wrote no process id";
     const Descriptor child = pidfd_of(pid);
     ASSERT_TRUE(child.is_open()) << "the child had ended before it was looked for";
-    if (at_its_limit) {
+    if (at_its_bound) {
         expect_run_failure([&] { program.wait(); }, "did not end within 0.2 s");
     } else {
         input.write_end.reset();
@@ -330,7 +330,7 @@ TEST(BlockedInCall, SeesTheCallAProgramWaitsIn)
 void expect_no_program_left_by_a_killed_test_process(const Command &command)
 {
     const ScratchDir dir;
-    // The program has no time limit: only the test process's end can end
+    // The program has no time bound: only the test process's end can end
     // it, so it runs until the test has its pidfd, however long that takes.
     const pid_t test_process = fork();
     ASSERT_NE(test_process, -1);
@@ -453,11 +453,11 @@ TEST(Scratch, IsAbsoluteUnderARelativeTmpdir)
 // A test process started without a standard stream (sudoku_harness_tests 0<&-)
 // runs its tests all the same: the stream is held by /dev/null, and no
 // descriptor the harness opens takes its place.
-TEST(TestProcess, RunsItsTestsWithoutStandardInput)
+TEST(TestBinary, RunsItsTestsWithoutStandardInput)
 {
     const ScratchDir dir;
     const Command runs_tests{HARNESS_TESTS,
-        {"sudoku_harness_tests", "--gtest_filter=Inputs/Run.*:Streams/DrivenSession.*"}};
+        {"sudoku_harness_tests", "--gtest_filter=Inputs/Run.*:StreamKinds/DrivenSession.*"}};
     const Descriptor out = scratch_file();
 
     const Outcome outcome = run_with(runs_tests, {-1, out.get()}, dir.path());
@@ -502,7 +502,7 @@ TEST(Strace, WritesAPathInTheHexOfInStraceHex)
         << excerpt(read_file(trace));
 }
 
-// The trace helper judges the trace it is given, and only a trace: one
+// The judge of a trace judges the trace it is given, and only a trace: one
 // without the failed call is no trace of the run meant, and fails, as does
 // one that shows the program reading or writing on.
 struct WrittenTrace : Case {
@@ -522,16 +522,15 @@ const WrittenTrace written_traces[] = {
     {{"empty"}, "", false},
 };
 
-class TraceAfterAFailedWrite : public ::testing::TestWithParam<WrittenTrace> {};
+class TraceJudge : public ::testing::TestWithParam<WrittenTrace> {};
 
-TEST_P(TraceAfterAFailedWrite, IsJudgedOnItsCalls)
+TEST_P(TraceJudge, IsJudgedOnItsCalls)
 {
     EXPECT_EQ(static_cast<bool>(nothing_read_or_written_after_injected(GetParam().trace)),
         GetParam().ended_there);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Traces, TraceAfterAFailedWrite, ::testing::ValuesIn(written_traces), CaseName());
+INSTANTIATE_TEST_SUITE_P(Traces, TraceJudge, ::testing::ValuesIn(written_traces), CaseName());
 
 // The judge of a lost write judges what it is handed: a read or write
 // after the failed call, a wrong report or a wrong status each fails it.
@@ -597,16 +596,16 @@ const Sides sides[] = {
     {{"equal_past_a_nul"}, std::string("x\0y", 3), std::string("x\0y", 3), true},
 };
 
-class SameBytesVerdict : public ::testing::TestWithParam<Sides> {};
+class ComparedSides : public ::testing::TestWithParam<Sides> {};
 
-TEST_P(SameBytesVerdict, IsEqualityOfEveryByte)
+TEST_P(ComparedSides, IsEqualityOfEveryByte)
 {
     EXPECT_EQ(
         static_cast<bool>(same_bytes("actual", "expected", GetParam().actual, GetParam().expected)),
         GetParam().same);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, SameBytesVerdict, ::testing::ValuesIn(sides), CaseName());
+INSTANTIATE_TEST_SUITE_P(Sides, ComparedSides, ::testing::ValuesIn(sides), CaseName());
 
 TEST(Escaped, WritesALiteralThatReadsBackAsTheBytes)
 {

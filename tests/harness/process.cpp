@@ -22,10 +22,10 @@
 namespace sudoku_test {
 namespace {
 
-std::string seconds(std::chrono::milliseconds limit)
+std::string seconds(std::chrono::milliseconds bound)
 {
     std::ostringstream text;
-    text << static_cast<double>(limit.count()) / 1000 << " s";
+    text << static_cast<double>(bound.count()) / 1000 << " s";
     return text.str();
 }
 
@@ -105,11 +105,11 @@ Outcome finish(Child &child, const Descriptor &err)
     return outcome;
 }
 
-std::chrono::steady_clock::time_point deadline_after(std::chrono::milliseconds limit)
+std::chrono::steady_clock::time_point deadline_after(std::chrono::milliseconds bound)
 {
-    if (limit == untimed)
+    if (bound == untimed)
         return std::chrono::steady_clock::time_point::max();
-    return std::chrono::steady_clock::now() + limit;
+    return std::chrono::steady_clock::now() + bound;
 }
 
 // What the user's side of a terminal reads is exactly what the program
@@ -162,7 +162,7 @@ std::string signal_name(int number)
 }
 
 Child::Child(const Command &command, const std::string &dir, Streams streams, Bounds bounds)
-    : limits(bounds), deadline(deadline_after(bounds.time))
+    : bounded_by(bounds), deadline(deadline_after(bounds.time))
 {
     if (streams.err == collect)
         throw std::invalid_argument("a Child is given standard error, and collects nothing");
@@ -203,7 +203,7 @@ Ending Child::wait()
         time_out("end");
     // Whatever the program started and left behind dies with it.
     const Ending ending = end_group();
-    if (ending == killed_by(SIGXFSZ) && limits.file_size == 0)
+    if (ending == killed_by(SIGXFSZ) && bounded_by.file_size == 0)
         throw OutputBoundPassed(output_bound_message("to a file"));
     return ending;
 }
@@ -228,13 +228,13 @@ void Child::kill_past_output_bound()
 
 std::string Child::output_bound_message(const std::string &where) const
 {
-    return "the program wrote more than " + mebibytes(limits.output) + " " + where +
+    return "the program wrote more than " + mebibytes(bounded_by.output) + " " + where +
         ", the harness's output bound, and was killed";
 }
 
 void Child::time_out(const std::string &undone)
 {
-    kill_and_fail("did not " + undone + " within " + seconds(limits.time));
+    kill_and_fail("did not " + undone + " within " + seconds(bounded_by.time));
 }
 
 void Child::retry(const std::function<bool()> &done, const std::string &undone)
@@ -248,7 +248,7 @@ void Child::retry(const std::function<bool()> &done, const std::string &undone)
 
 int Child::left_ms() const
 {
-    if (limits.time == untimed)
+    if (bounded_by.time == untimed)
         return -1;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -461,7 +461,7 @@ std::string Session::errors() const
 }
 
 // Adds what the program wrote next to seen; false once its output has
-// ended. Waits for awaited until the run limit, or with awaited empty, not
+// ended. Waits for awaited until the time bound, or with awaited empty, not
 // at all, and is then false when nothing was ready.
 bool Session::read_some(std::string &seen, const std::string &awaited)
 {

@@ -72,21 +72,21 @@ inline const Named<Input> file_or_pipe[] = {{{"file"}, Input::file}, {{"pipe"}, 
 // streams, every signal at its default but SIGPIPE, which may be ignored,
 // none blocked, and its bounds:
 // - Everything the test does with it, from its start (feeding its input,
-//   reading its output, waiting for it), counts against one time limit,
+//   reading its output, waiting for it), counts against one time bound,
 //   after which it is killed by SIGKILL with its process group.
 // - It writes at most output bytes, the harness's own bound: a file it
 //   writes cannot grow past it, and a Session collects no more. A test may
 //   set a file-size limit of its own below that, for the program to meet.
 // - It dies by SIGKILL when the test process ends, however that ends.
-constexpr std::chrono::milliseconds run_limit = std::chrono::seconds(10);
-constexpr std::size_t output_limit = std::size_t{64} << 20;
+constexpr std::chrono::milliseconds time_bound = std::chrono::seconds(10);
+constexpr std::size_t output_bound = std::size_t{64} << 20;
 
-// No time limit, for a run that only its output bound is to end.
+// No time bound, for a run that only its output bound is to end.
 constexpr std::chrono::milliseconds untimed = std::chrono::milliseconds::max();
 
 struct Bounds {
-    std::chrono::milliseconds time = run_limit;
-    std::size_t output = output_limit;
+    std::chrono::milliseconds time = time_bound;
+    std::size_t output = output_bound;
     // A limit of the test's own (RLIMIT_FSIZE), or 0 for none: the system
     // ends a program that grows a file past it by SIGXFSZ, an ending like
     // any other. Past the harness's output bound, the run fails.
@@ -160,7 +160,7 @@ struct Streams {
 };
 
 // A started program, the leader of its own process group, and its bounds,
-// whose time limit counts from its start. Unless it was waited for, it is
+// whose time bound counts from its start. Unless it was waited for, it is
 // killed with its group and reaped when this goes. Until it is reaped, its
 // pid, and so its group's id, can name no other process: its group, which
 // has no pidfd, is signalled by that id.
@@ -184,7 +184,7 @@ public:
     // which names no other process even once the program has ended.
     void signal(int number) const;
     // Kill the program with its group and throw RunFailure, saying why, or
-    // what it did not do within its time limit.
+    // what it did not do within its time bound.
     [[noreturn]] void kill_and_fail(const std::string &why);
     [[noreturn]] void time_out(const std::string &undone);
     // Kill the program with its group and throw OutputBoundPassed.
@@ -192,13 +192,13 @@ public:
     // Tries done every millisecond until it is true, or times out saying
     // what was undone.
     void retry(const std::function<bool()> &done, const std::string &undone);
-    // Milliseconds left of the time limit, for poll(): 0 once it has
+    // Milliseconds left of the time bound, for poll(): 0 once it has
     // passed, -1 (for ever) when the run is untimed.
     int left_ms() const;
     // Readable once the program has ended.
     const Descriptor &pidfd() const { return program_pidfd; }
     pid_t pid() const { return id; }
-    std::size_t output_bound() const { return limits.output; }
+    std::size_t output_bound() const { return bounded_by.output; }
 
 private:
     // Kills the program's group, the program with it if it still runs, and
@@ -207,7 +207,7 @@ private:
     Ending reap();
     std::string output_bound_message(const std::string &where) const;
 
-    Bounds limits;
+    Bounds bounded_by;
     std::chrono::steady_clock::time_point deadline;
     pid_t id = -1;
     Descriptor program_pidfd;
@@ -218,7 +218,7 @@ private:
 // Writes bytes to fd, the test's end of child's standard input (a pipe, a
 // socket or a terminal), as fast as child reads them, and stops early when
 // child quits: EPIPE, or its end, is for the test to judge. A child that
-// stops reading is killed at its time limit. fd is left in non-blocking
+// stops reading is killed at its time bound. fd is left in non-blocking
 // mode.
 void feed(Child &child, int fd, const std::string &bytes);
 

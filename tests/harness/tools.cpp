@@ -54,7 +54,7 @@ Command under_stdbuf(const std::vector<std::string> &options, const Command &com
 {
     if (options.empty())
         return command;
-    // stdbuf runs a program by its path alone; the helper gives it its name.
+    // stdbuf runs a program by its path alone; runs_named gives it its name.
     Command buffered{STDBUF, {"stdbuf"}};
     buffered.argv.insert(buffered.argv.end(), options.begin(), options.end());
     buffered.argv.insert(buffered.argv.end(), {RUNS_NAMED, command.binary});

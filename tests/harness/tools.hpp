@@ -16,7 +16,7 @@ namespace sudoku_test {
 
 // command run under strace with the options given: which calls to trace,
 // where the trace goes, what faults to inject. The program is started
-// through a helper that makes it die with strace, which would otherwise
+// through a launcher that makes it die with strace, which would otherwise
 // leave it running when it is killed. LeakSanitizer is turned off in the
 // program: it stops the world with ptrace, which a traced process cannot
 // do.

@@ -1,9 +1,8 @@
-// Stands in for the puzzle module so that the command loop's side of every
-// call shows in its output: each call is reported with its arguments, and
-// placements and erasures answer with a status the command chose (the digit
-// for a placement, the column for an erasure). Whether the board file is
-// open is told at configure, where it must be, and at each print, where it
-// must not, by the one descriptor configure was handed.
+// The probe: a puzzle module of the tests' own, linked with the real command
+// loop, so that the loop's side of every call shows in its output: each call is reported with its
+// arguments, and placements and erasures answer with a status the command chose (the digit for a
+// placement, the column for an erasure). Whether the board file is open is told at configure, where
+// it must be, and at each print, where it must not, by the one descriptor configure was handed.
 #include "puzzle.hpp"
 
 #include <cstdio>

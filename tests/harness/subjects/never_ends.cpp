@@ -1,6 +1,6 @@
 // never_ends [FILE]
 //
-// Stands in for a program that hangs: it never reads its input and never
+// A program that hangs: it never reads its input and never
 // ends. Given a file name, it first writes its process id there, so that a
 // test can look for it.
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // leaves_a_child FILE
 //
-// Stands in for a program that leaves something running: it starts a child
+// A program that leaves something running: it starts a child
 // that never ends, writes the child's process id to FILE, and exits once
 // its standard input ends, or never, if it does not.
 #include <unistd.h>
