@@ -2,13 +2,16 @@
  * a compiler to stop at: bench/run times it, and counts its calls and
  * instructions, against the program's.
  *
- * It makes the program's stdio calls and decisions but for one thing, on
- * purpose: its buffers are stdio's own, allocated by stdio in the size the
- * file system suggests (4 KiB on most), where the program gives standard
- * input, and standard output unless stdbuf set its buffering, static
- * buffers of 128 KiB before any use (line buffered for a terminal).
+ * It makes the program's stdio calls and decisions but for two things.
+ * Its buffers are stdio's own, on purpose: allocated by stdio in the size
+ * the file system suggests (4 KiB on most), where the program gives
+ * standard input, and standard output unless stdbuf set its buffering,
+ * static buffers of 128 KiB before any use (line buffered for a terminal).
  * Standard input is made fully buffered all the same, as the program's
- * is. The tests check that it writes what the program writes. */
+ * is. And it does not count the characters it reads of a line, nor hand a
+ * line whose echo was lost back to a seekable standard input, as the
+ * program does; bench/README.md counts what that costs the program. The
+ * tests check that it writes what the program writes. */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
