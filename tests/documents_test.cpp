@@ -1,19 +1,25 @@
-// The README's facts, against the program and the project: every example
-// session it and the manual show is what the program writes, by the
-// program it names; its usage line is the manual's synopsis; its test
-// command and the seconds it gives the fuzzer are CI's; its lists of
-// packages and of CI's checks are those that CI installs and runs. And the
-// sample board has the form the documents give a board file.
+// The README's and CONTRIBUTING.md's facts, against the program and the
+// project: every example session the README and the manual show is what
+// the program writes, by the program it names; the README's usage line is
+// the manual's synopsis, its fields' positions the command loop's, its
+// packages those that CI installs for the program and the tests, and its
+// test command CI's; CONTRIBUTING.md's lists of packages and of CI's
+// checks are those that CI installs and runs, and the seconds it gives the
+// fuzzer CI's. And the sample board has the form the documents give a
+// board file.
 //
 // What only reading can check, and so a maintainer must when changing it:
 // the manual's accounts of terminals, rlwrap and stdbuf, and of why each
 // edge is as it is (CAVEATS, BUGS); the README's descriptions of the
 // checks, of what the tests need of a machine, and of the hardening's cost;
+// CONTRIBUTING.md's descriptions of the presets and the layout;
 // bench/README.md's reading of its figures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,11 +57,11 @@ std::string printed(const std::string &format)
     return text;
 }
 
-// The first indented line of the README that begins with start, without
-// its indent, or "".
-std::string readme_command(const std::string &start)
+// The first indented line of the document at path (by default the README)
+// that begins with start, without its indent, or "".
+std::string indented_line(const std::string &start, const std::string &path = README_FILE)
 {
-    for (const std::string &line : lines_of(README_FILE)) {
+    for (const std::string &line : lines_of(path)) {
         if (line.rfind("    " + start, 0) == 0)
             return line.substr(4);
     }
@@ -66,7 +72,7 @@ std::string readme_command(const std::string &start)
 // last part, build/program/sudoku.
 std::string run_command_program()
 {
-    const std::string command = readme_command("cmake --preset ");
+    const std::string command = indented_line("cmake --preset ");
     const std::size_t last = command.rfind("&& ");
     return last == std::string::npos ? "" : words(command.substr(last + 3)).front();
 }
@@ -151,35 +157,63 @@ TEST(Readme, UsageIsTheProgramsOwn)
 {
     const ScratchDir dir;
     const std::string usage_line = run(sudoku({}, installed_name), "", Input::file, dir.path()).out;
-    const std::string shown = readme_command("sudoku ");
+    const std::string shown = indented_line("sudoku ");
     ASSERT_NE(shown, "") << "no usage line in the README";
     EXPECT_EQ("Usage: " + shown + "\n", usage_line.substr(0, usage_line.find('\n') + 1));
 }
 
 // The run command starts the program the program preset builds, on the
-// sample board, which is in the tree; the test command is a step of CI.
+// sample board, which is in the tree; the test command is a step of CI, or
+// what a step runs in a folder of its own.
 TEST(Readme, CommandsAreTheProjects)
 {
-    const std::string run_command = readme_command("cmake --preset ");
+    const std::string run_command = indented_line("cmake --preset ");
     EXPECT_EQ(run_command,
         "cmake --preset program && cmake --build --preset program && " + run_command_program() +
             " samples/board.txt");
     EXPECT_EQ(run_command_program(), "build/program/sudoku");
     EXPECT_NO_THROW(read_file(std::string(SOURCE_DIR) + "/samples/board.txt"));
     const std::vector<std::string> steps = ci_steps();
-    const std::string test_command = readme_command("cmake --workflow ");
-    EXPECT_NE(std::find(steps.begin(), steps.end(), test_command), steps.end())
+    const std::string test_command = indented_line("cmake --workflow ");
+    ASSERT_NE(test_command, "") << "no test command in the README";
+    const auto runs_it = [&](const std::string &step) {
+        return step == test_command || step == ".ci/in-any-folder " + test_command;
+    };
+    EXPECT_NE(std::find_if(steps.begin(), steps.end(), runs_it), steps.end())
         << "the test command, " << test_command << ", is not a step of " << CI_RUN;
 }
 
-// The seconds the README says CI gives each fuzzing campaign are those of
-// CI's step.
-TEST(Readme, FuzzSecondsAreCis)
+// The positions of the fields in the README's table of commands are the
+// manual's, which Manual.FieldPositionsAreTheCommandLoops holds to the
+// command loop.
+TEST(Readme, FieldPositionsAreTheManuals)
+{
+    const std::string readme = read_file(README_FILE);
+    const std::string page = read_file(MANUAL_FILE);
+    const std::regex placement_in_readme(
+        R"(\| `a r c d` \| r, c and d at positions (\d), (\d) and (\d) \|)");
+    const std::regex erasure_in_readme(R"(\| `e r c` \| r and c at positions (\d) and (\d) \|)");
+    const std::regex placement_in_page(R"(taken from positions (\d), (\d) and (\d)\.)");
+    const std::regex erasure_in_page(R"(taken from positions (\d) and (\d)\.)");
+    for (const auto &[in_readme, in_page] :
+        {std::pair{placement_in_readme, placement_in_page}, {erasure_in_readme, erasure_in_page}}) {
+        std::smatch readme_positions;
+        std::smatch page_positions;
+        ASSERT_TRUE(std::regex_search(readme, readme_positions, in_readme));
+        ASSERT_TRUE(std::regex_search(page, page_positions, in_page));
+        EXPECT_EQ(std::vector<std::string>(readme_positions.begin() + 1, readme_positions.end()),
+            std::vector<std::string>(page_positions.begin() + 1, page_positions.end()));
+    }
+}
+
+// The seconds that CONTRIBUTING.md says CI gives each fuzzing campaign are
+// those of CI's step.
+TEST(Contributing, FuzzSecondsAreCis)
 {
     const std::regex stated(R"(CI gives each (\d+) seconds)");
     std::smatch found;
-    const std::string readme = read_file(README_FILE);
-    ASSERT_TRUE(std::regex_search(readme, found, stated)) << "the README gives no seconds";
+    const std::string page = read_file(CONTRIBUTING_FILE);
+    ASSERT_TRUE(std::regex_search(page, found, stated)) << "CONTRIBUTING.md gives no seconds";
     const std::vector<std::string> steps = ci_steps();
     EXPECT_NE(std::find(steps.begin(), steps.end(), "fuzz/run " + found[1].str()), steps.end())
         << "CI runs no fuzz/run " << found[1];
@@ -206,12 +240,13 @@ std::string first_quoted(const std::string &text)
     return end == std::string::npos ? "" : text.substr(start + 1, end - start - 1);
 }
 
-// The last cell of each row of the README's table whose header is header.
+// The last cell of each row of CONTRIBUTING.md's table whose header is
+// header.
 std::vector<std::string> last_cells_of_table(const std::string &header)
 {
     std::vector<std::string> cells;
     bool in_table = false;
-    for (const std::string &line : lines_of(README_FILE)) {
+    for (const std::string &line : lines_of(CONTRIBUTING_FILE)) {
         if (line == header) {
             in_table = true;
         } else if (in_table && line.rfind('|', 0) != 0) {
@@ -236,14 +271,30 @@ std::vector<std::string> package_lists()
     return lists;
 }
 
-TEST(Readme, ListsThePackagesThatCiInstalls)
+// A user's two lines of packages, the program's and the tests', before
+// the run and the test command.
+TEST(Readme, InstallsThePackagesThatCiInstallsForTheProgramAndTheTests)
+{
+    const std::vector<std::string> lists = package_lists();
+    ASSERT_GE(lists.size(), 2U) << "no packages found in " << CI_PACKAGES;
+    std::vector<std::string> installed;
+    const std::string install = "sudo apt-get install ";
+    for (const std::string &line : lines_of(README_FILE)) {
+        if (line.rfind("    " + install, 0) == 0)
+            installed.push_back(line.substr(4 + install.size()));
+    }
+    EXPECT_EQ(installed, std::vector<std::string>(lists.begin(), lists.begin() + 2))
+        << "the README's lines of packages against the first two of " << CI_PACKAGES;
+}
+
+TEST(Contributing, ListsThePackagesThatCiInstalls)
 {
     const std::vector<std::string> lists = package_lists();
     ASSERT_GE(lists.size(), 3U) << "no packages found in " << CI_PACKAGES;
     std::vector<std::string> tabled;
     for (const std::string &cell : last_cells_of_table("| For | Needs | `apt-get install` |"))
         tabled.push_back(first_quoted(cell));
-    EXPECT_EQ(tabled, lists) << "the README's table of packages against " << CI_PACKAGES;
+    EXPECT_EQ(tabled, lists) << "CONTRIBUTING.md's table of packages against " << CI_PACKAGES;
 
     // The line of all of them: each once, in the order of the table.
     std::vector<std::string> install_all{"apt-get", "install"};
@@ -253,10 +304,10 @@ TEST(Readme, ListsThePackagesThatCiInstalls)
                 install_all.push_back(package);
         }
     }
-    EXPECT_EQ(words(readme_command("apt-get install ")), install_all);
+    EXPECT_EQ(words(indented_line("apt-get install ", CONTRIBUTING_FILE)), install_all);
 }
 
-// A step of CI as the README's table and .ci/run name it: a preset's
+// A step of CI as CONTRIBUTING.md's table and .ci/run name it: a preset's
 // workflow by its whole command, a script by its path, without the
 // arguments that the table shows in brackets or CI gives.
 std::string check_named_by(const std::string &command)
@@ -267,7 +318,7 @@ std::string check_named_by(const std::string &command)
     return parts.front();
 }
 
-TEST(Readme, ListsTheChecksThatCiRunsInItsOrder)
+TEST(Contributing, ListsTheChecksThatCiRunsInItsOrder)
 {
     std::vector<std::string> run;
     for (const std::string &step : ci_steps())
@@ -276,7 +327,76 @@ TEST(Readme, ListsTheChecksThatCiRunsInItsOrder)
     std::vector<std::string> tabled;
     for (const std::string &cell : last_cells_of_table("| Check | Command |"))
         tabled.push_back(check_named_by(first_quoted(cell)));
-    EXPECT_EQ(tabled, run) << "the README's table of checks against " << CI_RUN;
+    EXPECT_EQ(tabled, run) << "CONTRIBUTING.md's table of checks against " << CI_RUN;
+}
+
+// The text between the first pair of single quotes in text, or "".
+std::string first_single_quoted(const std::string &text)
+{
+    const std::size_t start = text.find('\'');
+    const std::size_t end = start == std::string::npos ? start : text.find('\'', start + 1);
+    return end == std::string::npos ? "" : text.substr(start + 1, end - start - 1);
+}
+
+// The full names of the tests that a test binary lists, this one by
+// default, with GoogleTest's filter if one is given.
+std::vector<std::string> tests_listed(
+    const std::string &filter, const std::string &binary = "/proc/self/exe")
+{
+    const ScratchDir dir;
+    Command listing{binary, {"sudoku_tests", "--gtest_list_tests"}};
+    if (!filter.empty())
+        listing.argv.push_back("--gtest_filter=" + filter);
+    std::istringstream listed(run(listing, "", Input::file, dir.path()).out);
+    std::vector<std::string> names;
+    std::string suite;
+    for (std::string line; std::getline(listed, line);) {
+        if (line.rfind("  ", 0) == 0) {
+            names.push_back(suite + words(line).front());
+        } else if (!line.empty()) {
+            suite = words(line).front();
+        }
+    }
+    return names;
+}
+
+// CONTRIBUTING.md's two ways to run a few tests, CTest's regular
+// expression (searched for in a test's name, which is GoogleTest's) and
+// GoogleTest's filter, select the same tests.
+TEST(Contributing, OneTestCommandsSelectTheSameTests)
+{
+    const std::string pattern =
+        first_single_quoted(indented_line("ctest --preset default -R ", CONTRIBUTING_FILE));
+    const std::string filter =
+        first_single_quoted(indented_line("build/default/tests/sudoku_tests ", CONTRIBUTING_FILE));
+    ASSERT_NE(pattern, "") << "no ctest -R command in CONTRIBUTING.md";
+    ASSERT_NE(filter, "") << "no --gtest_filter command in CONTRIBUTING.md";
+    std::vector<std::string> matched;
+    for (const std::string &name : tests_listed("")) {
+        if (std::regex_search(name, std::regex(pattern)))
+            matched.push_back(name);
+    }
+    ASSERT_FALSE(matched.empty()) << pattern << " selects no test";
+    EXPECT_EQ(matched, tests_listed(filter));
+}
+
+// No suite's name, past the name of its instantiation, is part of
+// another's, so that a suite's name selects that suite alone.
+TEST(Contributing, NoSuiteNameIsPartOfAnother)
+{
+    std::set<std::string> suites;
+    for (const std::string &binary : {std::string("/proc/self/exe"), std::string(HARNESS_TESTS)}) {
+        for (const std::string &name : tests_listed("", binary)) {
+            const std::string suite = name.substr(0, name.find('.'));
+            suites.insert(suite.substr(suite.find('/') + 1));
+        }
+    }
+    ASSERT_GT(suites.size(), 2U);
+    for (const std::string &suite : suites) {
+        for (const std::string &other : suites)
+            EXPECT_TRUE(suite == other || other.find(suite) == std::string::npos)
+                << suite << " is part of " << other;
+    }
 }
 
 } // namespace
