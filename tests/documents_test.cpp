@@ -393,9 +393,10 @@ TEST(Contributing, NoSuiteNameIsPartOfAnother)
     }
     ASSERT_GT(suites.size(), 2U);
     for (const std::string &suite : suites) {
-        for (const std::string &other : suites)
+        for (const std::string &other : suites) {
             EXPECT_TRUE(suite == other || other.find(suite) == std::string::npos)
                 << suite << " is part of " << other;
+        }
     }
 }
 
