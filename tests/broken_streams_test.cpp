@@ -162,6 +162,18 @@ TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFile)
     expect_ended_by_sigxfsz({in, out});
 }
 
+// So it is for a file smaller than a block whose output, echoed, passes a
+// block before its end is read: 45,000 bytes of short commands.
+TEST_F(PastAFileSizeLimit, EndsOutputAppendedToASmallerInputFileWithEcho)
+{
+    const std::string input = lines(unknown_command, 45000 / (unknown_command.size() + 1));
+    ASSERT_LT(input.size(), buffer_size);
+    ASSERT_GT(input.size(), 44000U);
+    const int in = input_file(input);
+    const int out = open_in_dir("input", O_WRONLY | O_APPEND | O_CLOEXEC);
+    expect_ended_by_sigxfsz({in, out});
+}
+
 // A session of unknown commands four blocks long, so that reading it all
 // would take more than one block, and what it writes for each line.
 const std::string unknown_line = unknown_command + "\n";
