@@ -232,11 +232,12 @@ TEST(SampleBoard, HasTheFormOfABoard)
     }
 }
 
-// The text between the first pair of backquotes in text, or "".
-std::string first_quoted(const std::string &text)
+// The text between the first pair of quote characters in text, by default
+// backquotes, or "".
+std::string first_quoted(const std::string &text, char quote = '`')
 {
-    const std::size_t start = text.find('`');
-    const std::size_t end = start == std::string::npos ? start : text.find('`', start + 1);
+    const std::size_t start = text.find(quote);
+    const std::size_t end = start == std::string::npos ? start : text.find(quote, start + 1);
     return end == std::string::npos ? "" : text.substr(start + 1, end - start - 1);
 }
 
@@ -330,14 +331,6 @@ TEST(Contributing, ListsTheChecksThatCiRunsInItsOrder)
     EXPECT_EQ(tabled, run) << "CONTRIBUTING.md's table of checks against " << CI_RUN;
 }
 
-// The text between the first pair of single quotes in text, or "".
-std::string first_single_quoted(const std::string &text)
-{
-    const std::size_t start = text.find('\'');
-    const std::size_t end = start == std::string::npos ? start : text.find('\'', start + 1);
-    return end == std::string::npos ? "" : text.substr(start + 1, end - start - 1);
-}
-
 // The full names of the tests that a test binary lists, this one by
 // default, with GoogleTest's filter if one is given.
 std::vector<std::string> tests_listed(
@@ -366,9 +359,9 @@ std::vector<std::string> tests_listed(
 TEST(Contributing, OneTestCommandsSelectTheSameTests)
 {
     const std::string pattern =
-        first_single_quoted(indented_line("ctest --preset default -R ", CONTRIBUTING_FILE));
+        first_quoted(indented_line("ctest --preset default -R ", CONTRIBUTING_FILE), '\'');
     const std::string filter =
-        first_single_quoted(indented_line("build/default/tests/sudoku_tests ", CONTRIBUTING_FILE));
+        first_quoted(indented_line("build/default/tests/sudoku_tests ", CONTRIBUTING_FILE), '\'');
     ASSERT_NE(pattern, "") << "no ctest -R command in CONTRIBUTING.md";
     ASSERT_NE(filter, "") << "no --gtest_filter command in CONTRIBUTING.md";
     std::vector<std::string> matched;
