@@ -57,15 +57,24 @@ std::string printed(const std::string &format)
     return text;
 }
 
-// The first indented line of the document at path (by default the README)
-// that begins with start, without its indent, or "".
-std::string indented_line(const std::string &start, const std::string &path = README_FILE)
+// The indented lines of the document at path (by default the README) that
+// begin with start, without their indent.
+std::vector<std::string> indented_lines(
+    const std::string &start, const std::string &path = README_FILE)
 {
+    std::vector<std::string> found;
     for (const std::string &line : lines_of(path)) {
         if (line.rfind("    " + start, 0) == 0)
-            return line.substr(4);
+            found.push_back(line.substr(4));
     }
-    return "";
+    return found;
+}
+
+// The first of them, or "".
+std::string indented_line(const std::string &start, const std::string &path = README_FILE)
+{
+    const std::vector<std::string> found = indented_lines(start, path);
+    return found.empty() ? "" : found.front();
 }
 
 // The program that the README's run command starts: the first word of its
@@ -280,10 +289,8 @@ TEST(Readme, InstallsThePackagesThatCiInstallsForTheProgramAndTheTests)
     ASSERT_GE(lists.size(), 2U) << "no packages found in " << CI_PACKAGES;
     std::vector<std::string> installed;
     const std::string install = "sudo apt-get install ";
-    for (const std::string &line : lines_of(README_FILE)) {
-        if (line.rfind("    " + install, 0) == 0)
-            installed.push_back(line.substr(4 + install.size()));
-    }
+    for (const std::string &line : indented_lines(install))
+        installed.push_back(line.substr(install.size()));
     EXPECT_EQ(installed, std::vector<std::string>(lists.begin(), lists.begin() + 2))
         << "the README's lines of packages against the first two of " << CI_PACKAGES;
 }
@@ -331,10 +338,12 @@ TEST(Contributing, ListsTheChecksThatCiRunsInItsOrder)
     EXPECT_EQ(tabled, run) << "CONTRIBUTING.md's table of checks against " << CI_RUN;
 }
 
+const std::string this_test_binary = "/proc/self/exe";
+
 // The full names of the tests that a test binary lists, this one by
 // default, with GoogleTest's filter if one is given.
 std::vector<std::string> tests_listed(
-    const std::string &filter, const std::string &binary = "/proc/self/exe")
+    const std::string &filter, const std::string &binary = this_test_binary)
 {
     const ScratchDir dir;
     Command listing{binary, {"sudoku_tests", "--gtest_list_tests"}};
@@ -378,7 +387,7 @@ TEST(Contributing, OneTestCommandsSelectTheSameTests)
 TEST(Contributing, NoSuiteNameIsPartOfAnother)
 {
     std::set<std::string> suites;
-    for (const std::string &binary : {std::string("/proc/self/exe"), std::string(HARNESS_TESTS)}) {
+    for (const std::string &binary : {this_test_binary, std::string(HARNESS_TESTS)}) {
         for (const std::string &name : tests_listed("", binary)) {
             const std::string suite = name.substr(0, name.find('.'));
             suites.insert(suite.substr(suite.find('/') + 1));
