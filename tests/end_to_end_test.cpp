@@ -100,17 +100,17 @@ const RunCase cases[] = {
     {{"last_line_without_newline_echoed"}, {"-e", "board.txt"}, "p\nxy",
         prompt + "p\n" + prompt + "xy" + unknown("xy") + prompt, 0},
 
-    // Lines longer than the stored eight characters.
+    // Lines as long as the kept bytes, and longer.
     {{"eight_characters"}, {"board.txt"}, "bcdfghjk\n", prompt + unknown("bcdfghjk") + prompt, 0},
-    {{"nine_characters"}, {"board.txt"}, "bcdfghjkl\n", prompt + unknown("bcdfghjk") + prompt, 0},
+    {{"nine_characters"}, {"board.txt"}, "bcdfghjkl\n", prompt + unknown("bcdfghjkl") + prompt, 0},
     {{"twelve_echoed"}, {"-e", "board.txt"}, std::string(12, 'z') + "\n",
-        prompt + std::string(12, 'z') + "\n" + unknown(std::string(8, 'z')) + prompt, 0},
+        prompt + std::string(12, 'z') + "\n" + unknown(std::string(12, 'z')) + prompt, 0},
     {{"shorter_line_after_longer"}, {"board.txt"}, "bcdfghjklm\nxy\n",
-        prompt + unknown("bcdfghjk") + prompt + unknown("xy") + prompt, 0},
+        prompt + unknown("bcdfghjklm") + prompt + unknown("xy") + prompt, 0},
     {{"very_long_line_echoed"}, {"-e", "board.txt"}, long_line + "\nq\n",
-        prompt + long_line + "\n" + unknown(std::string(8, 'z')) + prompt + "q\n", 0},
+        prompt + long_line + "\n" + unknown(long_line) + prompt + "q\n", 0},
     {{"very_long_line_without_newline"}, {"board.txt"}, long_line,
-        prompt + unknown(std::string(8, 'z')) + prompt, 0},
+        prompt + unknown(long_line) + prompt, 0},
     {{"quit_after_long_line"}, {"board.txt"}, "p" + long_line + "\nq" + long_line, prompt + prompt,
         0},
 
@@ -433,7 +433,7 @@ TEST_P(SignalledSession, EndsBySignalMidSession)
     EXPECT_EQ(session->errors(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalledSession, ::testing::ValuesIn(signals), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, SignalledSession, ::testing::ValuesIn(signals), CaseName());
 
 // A count, not a timing: the program keeps only the first characters of a
 // line, however long it is, so a line of 64 MiB through a pipe leaves its

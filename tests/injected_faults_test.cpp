@@ -16,7 +16,7 @@
 namespace sudoku_test {
 namespace {
 
-const std::string cut_line = "zzzzzzzz"; // what is kept of a line of z
+const std::string cut_line = kept(std::string(buffer_size, 'z'));
 
 struct ReadFault : Case {
     const char *error;
@@ -180,7 +180,7 @@ std::vector<Piece> pieces_written_for(const std::string &input, Echo echo)
             pieces.push_back({Part::echoed_character, line, start});
             pieces.push_back({Part::echoed_newline, "\n", start});
         }
-        pieces.push_back({Part::message, unknown(line.substr(0, 8)), end + 1});
+        pieces.push_back({Part::message, unknown(line), end + 1});
         pieces.push_back({Part::prompt, prompt, end + 1});
     }
     return pieces;
@@ -194,48 +194,76 @@ std::string text_of(const std::vector<Piece> &pieces)
     return text;
 }
 
-// The piece that byte offset of the transcript falls in.
-const Piece &piece_at(const std::vector<Piece> &pieces, std::size_t offset)
+// One write of the output fails, with standard input a regular file, which
+// the program never waits for. Write n carries the transcript's block n,
+// and is made as the first byte past it is written: the part that byte
+// falls in is the step of a command that must see the loss. Each case
+// names the part, and fails the first write whose block ends there, found
+// from the texts and the block size.
+struct LostWrite : Case {
+    Echo echo;
+    Part part; // where the block that the failed write carries ends
+    bool in_a_line_begun_blocks_before; // and there, in a piece begun before that block
+    std::string input;
+};
+
+// Where a write made at byte offset of the transcript falls: the piece,
+// and the offset the piece starts at.
+struct Landing {
+    const Piece *piece;
+    std::size_t start;
+};
+
+Landing landing_at(const std::vector<Piece> &pieces, std::size_t offset)
 {
+    std::size_t start = 0;
     for (const Piece &piece : pieces) {
-        if (offset < piece.text.size())
-            return piece;
-        offset -= piece.text.size();
+        if (offset < start + piece.text.size())
+            return {&piece, start};
+        start += piece.text.size();
     }
     throw std::out_of_range("past the transcript's end");
 }
 
-// One write of the output fails, with standard input a regular file, which
-// the program never waits for. Write n carries the transcript's block n,
-// and is made as the first byte past it is written: the part that byte
-// falls in is the step of a command that must see the loss.
-struct LostWrite : Case {
-    Echo echo;
-    int when; // the write that fails, counting from 1
-    Part part; // where the block it carries ends
-    std::string input;
-};
+// The first write whose block ends where the case asks, counting from 1,
+// or 0 where none of the transcript's blocks does.
+std::size_t first_write_for(const LostWrite &test, const std::vector<Piece> &pieces)
+{
+    const std::size_t size = text_of(pieces).size();
+    for (std::size_t when = 1; when * buffer_size < size; ++when) {
+        const std::size_t boundary = when * buffer_size;
+        const Landing landing = landing_at(pieces, boundary);
+        const bool begun_before = landing.start < boundary - buffer_size;
+        if (landing.piece->part == test.part &&
+            (!test.in_a_line_begun_blocks_before || begun_before))
+            return when;
+    }
+    return 0;
+}
 
-// Enough unknown commands for a dozen blocks of output, echoed or not.
-const std::string unknown_commands_for_a_dozen_blocks =
-    lines(unknown_command, 12 * buffer_size / (unknown(unknown_command) + prompt).size());
+// Enough unknown commands for a few dozen blocks of output, echoed or not,
+// so that blocks end in each part of the transcript.
+const std::string unknown_commands_for_dozens_of_blocks =
+    repeated_lines(unknown_command, 32 * buffer_size / (unknown(unknown_command) + prompt).size());
 
 const LostWrite lost_writes[] = {
     // A lost message must stop the next prompt, a lost prompt the next read.
-    {{"in_a_message"}, Echo::off, 5, Part::message, unknown_commands_for_a_dozen_blocks},
-    {{"in_a_prompt"}, Echo::off, 2, Part::prompt, unknown_commands_for_a_dozen_blocks},
-    {{"in_a_message_echo_on"}, Echo::on, 2, Part::message, unknown_commands_for_a_dozen_blocks},
-    {{"in_a_prompt_echo_on"}, Echo::on, 9, Part::prompt, unknown_commands_for_a_dozen_blocks},
+    {{"in_a_message"}, Echo::off, Part::message, false, unknown_commands_for_dozens_of_blocks},
+    {{"in_a_prompt"}, Echo::off, Part::prompt, false, unknown_commands_for_dozens_of_blocks},
+    {{"in_a_message_echo_on"}, Echo::on, Part::message, false,
+        unknown_commands_for_dozens_of_blocks},
+    {{"in_a_prompt_echo_on"}, Echo::on, Part::prompt, false, unknown_commands_for_dozens_of_blocks},
     // A lost echo must stop the line, and hand it back whole: partway
     // through a short line, at the newline of a line that fills the first
     // block with the prompt, and in a line that began blocks before.
-    {{"in_an_echoed_line"}, Echo::on, 8, Part::echoed_character,
-        unknown_commands_for_a_dozen_blocks},
-    {{"at_an_echoed_newline"}, Echo::on, 1, Part::echoed_newline,
-        std::string(buffer_size - prompt.size(), 'z') + "\n" + lines(unknown_command, 1000)},
-    {{"in_an_echoed_line_begun_blocks_before"}, Echo::on, 2, Part::echoed_character,
+    {{"in_an_echoed_line"}, Echo::on, Part::echoed_character, false,
+        unknown_commands_for_dozens_of_blocks},
+    {{"at_an_echoed_newline"}, Echo::on, Part::echoed_newline, false,
+        std::string(buffer_size - prompt.size(), 'z') + "\n" +
+            repeated_lines(unknown_command, 1000)},
+    {{"in_an_echoed_line_begun_blocks_before"}, Echo::on, Part::echoed_character, true,
         unknown_command + "\n" + std::string(3 * buffer_size, 'z') + "\n" +
-            lines(unknown_command, 1000)},
+            repeated_lines(unknown_command, 1000)},
 };
 
 class LostWrites : public Traced, public ::testing::WithParamInterface<LostWrite> {};
@@ -251,19 +279,18 @@ TEST_P(LostWrites, EndOutputAndInputThere)
     const std::vector<Piece> pieces = pieces_written_for(test.input, test.echo);
     ASSERT_PRED_FORMAT2(same_bytes, healthy.out, text_of(pieces))
         << "the session does not write what this test expects";
-    const std::size_t boundary = static_cast<std::size_t>(test.when) * buffer_size;
-    ASSERT_LT(boundary, healthy.out.size());
-    const Piece &lost_in = piece_at(pieces, boundary);
-    ASSERT_EQ(lost_in.part, test.part)
-        << "with blocks of " << buffer_size << " bytes, write " << test.when
-        << " is made in the piece " << escaped(lost_in.text.substr(0, 40))
-        << ", so this case tests another path";
+    const std::size_t when = first_write_for(test, pieces);
+    ASSERT_NE(when, 0U) << "with blocks of " << buffer_size
+                        << " bytes, no write of this transcript is made where this case needs";
+    const std::size_t boundary = when * buffer_size;
+    const Piece &lost_in = *landing_at(pieces, boundary).piece;
+    ASSERT_EQ(lost_in.part, test.part);
     const int in = input_file(test.input);
     const Streams streams{in, output_file()};
 
     const Outcome outcome =
         run_traced(tracing("read,write", {canonical("input"), canonical("output")},
-                       {injection("write", "EIO", nth(test.when))}),
+                       {injection("write", "EIO", nth(static_cast<int>(when)))}),
             sudoku(args_with(test.echo)), streams);
 
     const std::string traced = trace();
@@ -401,7 +428,7 @@ class FailingMalloc : public Traced, public ::testing::WithParamInterface<Alloca
 TEST_P(FailingMalloc, AtATerminalNothingIsReadOrWrittenAfterALostWrite)
 {
     if (SUDOKU_SANITIZED)
-        GTEST_SKIP() << "a sanitizer's allocator stands in for glibc's, which the library fails";
+        GTEST_SKIP() << "a sanitizer's allocator replaces glibc's, which the library fails";
     const AllocationFault &test = GetParam();
     // The library reaches the program's allocator, whose first malloc is
     // the board file's: failing from there, the board cannot be opened;

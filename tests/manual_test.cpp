@@ -31,38 +31,6 @@ std::string manual_name()
     return "";
 }
 
-// The words of an mdoc line after its macro, a quoted one as one word.
-std::vector<std::string> arguments_of(const std::string &line)
-{
-    std::vector<std::string> found;
-    const std::regex word(R"re("([^"]*)"|(\S+))re");
-    const std::string rest = line.substr(line.find(' ') + 1);
-    for (auto at = std::sregex_iterator(rest.begin(), rest.end(), word);
-        at != std::sregex_iterator(); ++at)
-        found.push_back((*at)[1].matched ? (*at)[1].str() : (*at)[2].str());
-    return found;
-}
-
-// An .It line's text as mandoc shows it, for the macros the page's
-// headings use: Ar and Li mark the word after them, Ns leaves out the
-// blank before the next word.
-std::string heading(const std::string &line)
-{
-    std::string text;
-    bool blank = false;
-    for (const std::string &word : arguments_of(line)) {
-        if (word == "Ar" || word == "Li")
-            continue;
-        if (word == "Ns") {
-            blank = false;
-            continue;
-        }
-        text += (blank ? " " : "") + word;
-        blank = true;
-    }
-    return text;
-}
-
 // The synopsis as mandoc shows it, for the macros it is written in.
 std::string synopsis()
 {
@@ -94,7 +62,10 @@ TEST_F(Manual, SynopsisIsTheUsageLine)
         installed_name);
     EXPECT_EQ(manual_name(), installed_name);
     const Outcome outcome = run(sudoku({}, installed_name), "", Input::file, dir.path());
-    EXPECT_EQ("Usage: " + synopsis() + "\n", outcome.out.substr(0, outcome.out.find('\n') + 1));
+    const std::string usage_line = outcome.out.substr(0, outcome.out.find('\n') + 1);
+    EXPECT_EQ(usage_line, usage(installed_name).substr(0, usage_line.size()));
+    // Past the usage text's first word.
+    EXPECT_EQ(usage_line.substr(usage_line.find(' ') + 1), synopsis() + "\n");
 }
 
 // A diagnostic as the page gives it: its text, the stream it goes to, and
@@ -116,43 +87,23 @@ std::ostream &operator<<(std::ostream &os, const Diagnostic &diagnostic)
               << diagnostic.status;
 }
 
-// The entries of DIAGNOSTICS, in order. An entry's text is its heading,
-// or, for the usage text, the literal block it shows, with the lines as
-// the program writes them.
+// The entries of DIAGNOSTICS, in order, each with the page's own names for
+// the program and the file: a message's text, the stream it goes to, and
+// the status it ends with.
 std::vector<Diagnostic> diagnostics_in_the_manual()
 {
     const std::regex stream(R"(goes to (?:\S+ )?standard (output|error))");
     const std::regex status(R"((?:exits|status) (\d+))");
     std::vector<Diagnostic> found;
-    std::vector<std::string> body;
-    bool literal = false;
-    const auto finish = [&] {
-        if (found.empty()) {
-            body.clear();
-            return;
-        }
+    for (const ManualEntry &entry : diagnostics_entries()) {
         std::smatch match;
-        const std::string text = joined(body);
-        found.back().stream = std::regex_search(text, match, stream) ? match[1].str() : "";
-        found.back().status =
-            std::regex_search(text, match, status) ? std::stoi(match[1].str()) : -1;
-        body.clear();
-    };
-    for (const std::string &line : manual_section("DIAGNOSTICS")) {
-        if (line.rfind(".It ", 0) == 0) {
-            finish();
-            found.push_back({line == ".It Usage text" ? "" : heading(line) + "\n", "", -1});
-        } else if (line.rfind(".Bd -literal", 0) == 0) {
-            literal = true;
-        } else if (line == ".Ed") {
-            literal = false;
-        } else if (literal && !found.empty()) {
-            found.back().text += line + "\n";
-        } else if (line != ".El") {
-            body.push_back(line);
-        }
+        Diagnostic diagnostic{written(entry, {{"prog", "prog"}, {"file", "file"}}), "", -1};
+        if (std::regex_search(entry.body, match, stream))
+            diagnostic.stream = match[1].str();
+        if (std::regex_search(entry.body, match, status))
+            diagnostic.status = std::stoi(match[1].str());
+        found.push_back(diagnostic);
     }
-    finish();
     return found;
 }
 
@@ -180,23 +131,6 @@ TEST_F(Manual, DiagnosticsAreTheProgramsOwn)
     EXPECT_EQ(diagnostics_in_the_manual(), program);
 }
 
-// The lines of the list after the sentence that introduces it.
-std::vector<std::string> quoted_list_after(const std::string &sentence)
-{
-    std::vector<std::string> items;
-    bool after = false;
-    for (const std::string &line : lines_of(MANUAL_FILE)) {
-        if (line.find(sentence) != std::string::npos) {
-            after = true;
-        } else if (after && line == ".El") {
-            break;
-        } else if (after && line.rfind(".Dq Li ", 0) == 0) {
-            items.push_back(arguments_of(line).at(1));
-        }
-    }
-    return items;
-}
-
 // The messages for a failed placement or erasure, in the order of their
 // codes, as the command loop writes them, which only the probe can make it
 // do.
@@ -209,18 +143,15 @@ TEST_F(Manual, StatusMessagesAreTheCommandLoopsOwn)
     const std::regex message(R"(\[(?:add|erase)_digit[^\]]*\]\n([^\n]*)\n)");
     const std::vector<std::string> written = captures_in(outcome.out, message);
     ASSERT_EQ(written.size(), 5U) << outcome.out;
-    EXPECT_EQ(quoted_list_after("When a placement or erasure fails"), written);
+    EXPECT_EQ(status_messages, written);
 }
 
+// The manual's message for an unknown command, as the tests read it: its
+// text, a blank, the kept bytes of the line and a newline.
 TEST_F(Manual, UnknownCommandMessageIsTheProgramsOwn)
 {
-    const std::regex quoted(R"re(\.Dq Li "(Unknown command)" ,)re");
-    std::smatch found;
-    const std::string page = read_file(MANUAL_FILE);
-    ASSERT_TRUE(std::regex_search(page, found, quoted)) << "the page shows no such message";
     const Outcome outcome = run(sudoku(board_only), "x\n", Input::file, dir.path());
-    // The text, a blank, the kept characters of the line and a newline.
-    EXPECT_EQ(outcome.out, prompt + found[1].str() + " x\n" + prompt);
+    EXPECT_EQ(outcome.out, prompt + unknown("x") + prompt);
 }
 
 // Each situation that EXIT STATUS names, and the status it says: the one
@@ -269,17 +200,18 @@ TEST(DocumentedSizes, AreTheBlock)
     EXPECT_FALSE(sizes.empty()) << "the page gives no size in KiB";
 }
 
-// The number of characters kept of a line, as the page gives it and as the
+// The number of bytes kept of a line, as the page gives it and as the
 // message for a long unknown line shows it.
-TEST_F(Manual, KeptCharactersAreTheProgramsCount)
+TEST_F(Manual, KeptBytesAreTheProgramsCount)
 {
-    const std::regex kept(R"(Only the first (\d+) characters of a line are kept)");
+    const std::regex count(R"(Only the first (\d+) bytes of a line are kept)");
     std::smatch found;
     const std::string page = read_file(MANUAL_FILE);
-    ASSERT_TRUE(std::regex_search(page, found, kept)) << "the page gives no count";
+    ASSERT_TRUE(std::regex_search(page, found, count)) << "the page gives no count";
     const std::string line(20, 'z');
     const Outcome outcome = run(sudoku(board_only), line + "\n", Input::file, dir.path());
-    EXPECT_EQ(outcome.out, prompt + unknown(line.substr(0, std::stoul(found[1].str()))) + prompt);
+    ASSERT_LT(std::stoul(found[1].str()), line.size());
+    EXPECT_EQ(outcome.out, prompt + unknown(line) + prompt);
 }
 
 // The positions of a command's fields, as the page gives them and as the

@@ -4,10 +4,12 @@
 // The program as the tests know it: how they start it, and the texts it
 // writes.
 #include <cstddef>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "cases.hpp"
+#include "documents.hpp"
 #include "process.hpp"
 
 namespace sudoku_test {
@@ -35,15 +37,38 @@ inline Command sudoku(const std::vector<std::string> &args, const std::string &a
 // that would move the tests along with it.
 constexpr std::size_t buffer_size = 131072;
 
-inline const std::string prompt = "command: ";
+// The texts the program writes, as its manual gives them. The manual is
+// the contract, written apart from the program, and users read it: a text
+// changed in the program and in the manual needs no change here, and a
+// text changed in one of them alone fails the tests.
+inline const std::string prompt = quoted_after("then writes the prompt").at(0);
 
 // The board file the tests give: only the probe reads it.
 inline const std::string board = "123456789\n";
 
+// What the program keeps of a line: its first bytes, as many as the
+// manual says.
+inline std::string kept(const std::string &line)
+{
+    static const std::regex count(R"(Only the first (\d+) bytes of a line are kept)");
+    static const std::size_t kept_bytes =
+        std::stoul(captures_in(read_file(MANUAL_FILE), count).at(0));
+    return line.substr(0, kept_bytes);
+}
+
+// The message for an unknown command: the manual's text, a blank, the kept
+// bytes of the line and a newline.
 inline std::string unknown(const std::string &line)
 {
-    return "Unknown command " + line + "\n";
+    static const std::string text =
+        quoted_after("Any other line, an empty one included, writes").at(0);
+    return text + " " + kept(line) + "\n";
 }
+
+// The messages for a failed placement or erasure, in the order of their
+// codes, from 1.
+inline const std::vector<std::string> status_messages =
+    quoted_after("When a placement or erasure fails");
 
 // The letters that name a command; a line that starts with any other byte
 // is an unknown command.
@@ -56,19 +81,19 @@ inline const std::string unknown_command = "help";
 
 inline std::string usage(const std::string &prog)
 {
-    return "Usage: " + prog +
-        " [-e] file\n"
-        "\t[-e] Echo input if specified\n"
-        "\tfile The file with the initial board\n";
+    return diagnostic_written("When the command line is refused", {{"prog", prog}});
 }
 
 inline std::string cannot_read(const std::string &path, const std::string &prog = program_name)
 {
-    return prog + ": Cannot read file " + path + "\n";
+    return diagnostic_written(
+        "When the board file cannot be opened", {{"prog", prog}, {"file", path}});
 }
 
-inline const std::string cannot_read_input = "./sudoku: Cannot read standard input\n";
-inline const std::string cannot_write_output = "./sudoku: Cannot write standard output\n";
+inline const std::string cannot_read_input =
+    diagnostic_written("When reading standard input fails", {{"prog", program_name}});
+inline const std::string cannot_write_output =
+    diagnostic_written("When writing standard output fails", {{"prog", program_name}});
 
 enum class Echo { off, on };
 

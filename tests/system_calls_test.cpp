@@ -128,7 +128,7 @@ TEST_P(Reads, AskForABlock)
 {
     const Reading &test = GetParam();
     // Lines long enough that three blocks of them make few commands.
-    const std::string input = lines(std::string(999, 'z'), 3 * buffer_size / 1000 + 1);
+    const std::string input = repeated_lines(std::string(999, 'z'), 3 * buffer_size / 1000 + 1);
     const Streams streams{open_input(test.in, input), output_file()};
     const Command program = under_stdbuf(test.stdbuf, sudoku(board_only));
 
@@ -265,15 +265,14 @@ struct EchoedLine : Case {
     std::vector<long> writes; // the size of each write, in order
 };
 
-const long message_size = static_cast<long>(unknown(std::string(8, 'z')).size());
+const long message_size = static_cast<long>(unknown(std::string(buffer_size, 'z')).size());
 const long prompt_size = static_cast<long>(prompt.size());
-const long whole_block = static_cast<long>(buffer_size);
 
 const EchoedLine echoed_lines[] = {
     {{"a_block_with_its_newline"}, buffer_size - 1,
-        {prompt_size, whole_block, message_size, prompt_size}},
+        {prompt_size, static_cast<long>(buffer_size), message_size, prompt_size}},
     {{"a_block_and_its_newline"}, buffer_size,
-        {prompt_size, whole_block, 1, message_size, prompt_size}},
+        {prompt_size, static_cast<long>(buffer_size), 1, message_size, prompt_size}},
 };
 
 class EchoAtATerminal : public Traced, public ::testing::WithParamInterface<EchoedLine> {};
@@ -296,7 +295,7 @@ TEST_P(EchoAtATerminal, LeavesALineOfUpToABlockInOneWrite)
     session.close_input();
     out += session.read_rest();
 
-    EXPECT_PRED_FORMAT2(same_bytes, out, prompt + input + unknown(line.substr(0, 8)) + prompt);
+    EXPECT_PRED_FORMAT2(same_bytes, out, prompt + input + unknown(line) + prompt);
     EXPECT_EQ(session.wait(), exited(0));
     std::vector<long> writes;
     for (const std::string &call : calls_starting(trace(), "write(1,"))
@@ -310,24 +309,24 @@ INSTANTIATE_TEST_SUITE_P(Lines, EchoAtATerminal, ::testing::ValuesIn(echoed_line
 // however long the line, as other output does: a cannot-read message for
 // a name of 3,000 bytes in one write, and a usage text for a program name
 // as long in one write a line.
-struct TerminalMessage : Case {
+struct CommandLineMessage : Case {
     std::vector<std::string> args; // after argv[0]
     std::string argv0;
     std::string text;
 };
 
 const std::string long_name(3000, 'n');
-const TerminalMessage diagnostics[] = {
+const CommandLineMessage command_line_messages[] = {
     {{"cannot_read_file"}, {long_name}, program_name, cannot_read(long_name)},
     {{"usage"}, {}, long_name, usage(long_name)},
 };
 
-class DiagnosticAtATerminal : public Traced,
-                              public ::testing::WithParamInterface<TerminalMessage> {};
+class CommandLineMessageAtATerminal : public Traced,
+                                      public ::testing::WithParamInterface<CommandLineMessage> {};
 
-TEST_P(DiagnosticAtATerminal, LeavesALineInOneWrite)
+TEST_P(CommandLineMessageAtATerminal, LeavesALineInOneWrite)
 {
-    const TerminalMessage &test = GetParam();
+    const CommandLineMessage &test = GetParam();
     const TracedOutput out = traced_output(Output::terminal);
 
     const Outcome outcome = run_traced(
@@ -346,8 +345,8 @@ TEST_P(DiagnosticAtATerminal, LeavesALineInOneWrite)
     EXPECT_EQ(writes, line_sizes) << excerpt(trace());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, DiagnosticAtATerminal, ::testing::ValuesIn(diagnostics), CaseName());
+INSTANTIATE_TEST_SUITE_P(Messages, CommandLineMessageAtATerminal,
+    ::testing::ValuesIn(command_line_messages), CaseName());
 
 } // namespace
 } // namespace sudoku_test
