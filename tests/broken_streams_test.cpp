@@ -157,7 +157,7 @@ TEST_F(PastAFileSizeLimit, ErrorEndsTheProgramBySignal)
 TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFile)
 {
     const int in =
-        input_file(lines(unknown_command, 2 * buffer_size / (unknown_command.size() + 1)));
+        input_file(repeated_lines(unknown_command, 2 * buffer_size / (unknown_command.size() + 1)));
     const int out = open_in_dir("input", O_WRONLY | O_APPEND | O_CLOEXEC);
     expect_ended_by_sigxfsz({in, out});
 }
@@ -166,7 +166,7 @@ TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFile)
 // block before its end is read: 45,000 bytes of short commands.
 TEST_F(PastAFileSizeLimit, EndsOutputAppendedToASmallerInputFileWithEcho)
 {
-    const std::string input = lines(unknown_command, 45000 / (unknown_command.size() + 1));
+    const std::string input = repeated_lines(unknown_command, 45000 / (unknown_command.size() + 1));
     ASSERT_LT(input.size(), buffer_size);
     ASSERT_GT(input.size(), 44000U);
     const int in = input_file(input);
@@ -178,7 +178,8 @@ TEST_F(PastAFileSizeLimit, EndsOutputAppendedToASmallerInputFileWithEcho)
 // would take more than one block, and what it writes for each line.
 const std::string unknown_line = unknown_command + "\n";
 const std::size_t four_blocks_of_lines = 4 * buffer_size / unknown_line.size();
-const std::string four_blocks_of_unknown_commands = lines(unknown_command, four_blocks_of_lines);
+const std::string four_blocks_of_unknown_commands =
+    repeated_lines(unknown_command, four_blocks_of_lines);
 const std::string written_per_line = unknown(unknown_command) + prompt;
 
 // The lines read from a regular file when the first block of output is
@@ -247,7 +248,7 @@ using InputOffset = OpenStreams;
 // whatever stdio's buffer took.
 TEST_F(InputOffset, IsJustAfterTheQuitCommand)
 {
-    const std::string rest = lines("left for the next reader", 2 * buffer_size / 25);
+    const std::string rest = repeated_lines("left for the next reader", 2 * buffer_size / 25);
     const int in = input_file("x\nq\n" + rest);
 
     const Outcome outcome = run_with(sudoku(board_only), {in, output_file()}, dir.path());

@@ -163,7 +163,7 @@ Outcome Traced::run_traced(
     return run_with(under_strace(options, command), streams, dir.path());
 }
 
-std::string lines(const std::string &line, std::size_t count)
+std::string repeated_lines(const std::string &line, std::size_t count)
 {
     std::string text;
     for (std::size_t made = 0; made < count; ++made)

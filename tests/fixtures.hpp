@@ -105,7 +105,7 @@ protected:
 };
 
 // count lines, each line and a newline.
-std::string lines(const std::string &line, std::size_t count);
+std::string repeated_lines(const std::string &line, std::size_t count);
 
 } // namespace sudoku_test
 

@@ -216,9 +216,10 @@ TEST(NeverEnds, FailsASessionAtItsTimeBound)
 // of 1 MiB, so that they take little time anywhere. Should the harness fail
 // to stop the program, it stops by itself at 64 times the bound, and the
 // test fails.
-constexpr std::size_t small_bound = std::size_t{1} << 20;
-constexpr Bounds output_bounded{untimed, small_bound};
-const Command writes_forever{WRITES_FOREVER, {"writes_forever", std::to_string(64 * small_bound)}};
+constexpr std::size_t small_output_bound = std::size_t{1} << 20;
+constexpr Bounds output_bounded{untimed, small_output_bound};
+const Command writes_forever{
+    WRITES_FOREVER, {"writes_forever", std::to_string(64 * small_output_bound)}};
 
 TEST(WritesForever, FailsARunPastTheOutputBound)
 {
@@ -234,7 +235,7 @@ TEST(WritesForever, FailsASessionPastTheOutputBound)
     Session session(writes_forever, Input::pipe, Output::pipe, dir.path(), output_bounded);
     expect_run_failure<OutputBoundPassed>(
         [&] { session.read_rest(); }, "wrote more than 1 MiB of output");
-    expect_memory_bounded(small_bound);
+    expect_memory_bounded(small_output_bound);
 }
 
 // A file-size limit that a test set is the program's to meet: the system
@@ -242,10 +243,11 @@ TEST(WritesForever, FailsASessionPastTheOutputBound)
 TEST(WritesForever, EndsBySignalPastAFileSizeLimitOfTheTests)
 {
     const ScratchDir dir;
+    constexpr std::size_t file_size_limit = std::size_t{1} << 20;
     const Outcome outcome =
-        run(writes_forever, "", Input::file, dir.path(), {untimed, output_bound, small_bound});
+        run(writes_forever, "", Input::file, dir.path(), {untimed, output_bound, file_size_limit});
     EXPECT_EQ(outcome.ending, killed_by(SIGXFSZ));
-    EXPECT_EQ(outcome.out.size(), small_bound);
+    EXPECT_EQ(outcome.out.size(), file_size_limit);
 }
 
 // The process id that a subject wrote to the file at path, once it is

@@ -486,7 +486,7 @@ bool Session::read_some(std::string &seen, const std::string &awaited)
     if (got == 0)
         return false;
     bytes_read += static_cast<std::size_t>(got);
-    if (bytes_read > child->output_bound())
+    if (bytes_read > child->bounds().output)
         child->kill_past_output_bound();
     seen.append(chunk, static_cast<std::size_t>(got));
     return true;

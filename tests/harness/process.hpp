@@ -198,7 +198,7 @@ public:
     // Readable once the program has ended.
     const Descriptor &pidfd() const { return program_pidfd; }
     pid_t pid() const { return id; }
-    std::size_t output_bound() const { return bounded_by.output; }
+    const Bounds &bounds() const { return bounded_by; }
 
 private:
     // Kills the program's group, the program with it if it still runs, and
