@@ -10,9 +10,9 @@
 //
 // What only reading can check, and so a maintainer must when changing it:
 // the manual's accounts of terminals, rlwrap and stdbuf, and of why each
-// edge is as it is (CAVEATS, BUGS); the README's descriptions of the
-// checks, of what the tests need of a machine, and of the hardening's cost;
-// CONTRIBUTING.md's descriptions of the presets and the layout;
+// edge is as it is (CAVEATS, BUGS); CONTRIBUTING.md's descriptions of the
+// checks, of what the tests need of a machine, of the hardening's cost, of
+// the presets and of the layout;
 // bench/README.md's reading of its figures.
 #include <gtest/gtest.h>
 
@@ -382,16 +382,60 @@ TEST(Contributing, OneTestCommandsSelectTheSameTests)
     EXPECT_EQ(matched, tests_listed(filter));
 }
 
+// The names of the tests of both test binaries.
+std::vector<std::string> every_test()
+{
+    std::vector<std::string> names = tests_listed("");
+    const std::vector<std::string> harness = tests_listed("", HARNESS_TESTS);
+    names.insert(names.end(), harness.begin(), harness.end());
+    return names;
+}
+
+// What CONTRIBUTING.md says of CTest's -R: a suite's name alone may select
+// a test of another suite, as its example shows, and anchored, as in
+// -R '^Suite\.', it selects every test of its suite and no other, for each
+// suite of both test binaries, a table's with its instantiation's name.
+TEST(Contributing, AnchoredSuiteNameSelectsThatSuiteAlone)
+{
+    const std::string page = joined(lines_of(CONTRIBUTING_FILE));
+    std::smatch unanchored;
+    ASSERT_TRUE(std::regex_search(
+        page, unanchored, std::regex(R"(\(`-R (\w+)` selects `([\w./]+)` too\))")))
+        << "CONTRIBUTING.md gives no example of -R selecting another suite's test";
+    const std::vector<std::string> anchored =
+        captures_in(page, std::regex(R"(`-R '\^([\w/]+)\\\.'`)"));
+    ASSERT_GE(anchored.size(), 2U) << "CONTRIBUTING.md shows no anchored -R";
+    const std::vector<std::string> names = every_test();
+    EXPECT_NE(std::find(names.begin(), names.end(), unanchored[2].str()), names.end());
+    EXPECT_NE(unanchored[2].str().find(unanchored[1].str()), std::string::npos);
+    EXPECT_NE(unanchored[2].str().rfind(unanchored[1].str() + ".", 0), 0U);
+
+    std::set<std::string> suites(anchored.begin(), anchored.end());
+    for (const std::string &name : names)
+        suites.insert(name.substr(0, name.find('.')));
+    for (const std::string &suite : suites) {
+        const std::regex pattern("^" + suite + "\\.");
+        std::vector<std::string> selected;
+        std::vector<std::string> of_the_suite;
+        for (const std::string &name : names) {
+            if (std::regex_search(name, pattern))
+                selected.push_back(name);
+            if (name.substr(0, name.find('.')) == suite)
+                of_the_suite.push_back(name);
+        }
+        EXPECT_FALSE(of_the_suite.empty()) << "no suite " << suite;
+        EXPECT_EQ(selected, of_the_suite) << "-R '^" << suite << "\\.'";
+    }
+}
+
 // No suite's name, past the name of its instantiation, is part of
-// another's, so that a suite's name selects that suite alone.
+// another's, so that a suite's name never selects another suite.
 TEST(Contributing, NoSuiteNameIsPartOfAnother)
 {
     std::set<std::string> suites;
-    for (const std::string &binary : {this_test_binary, std::string(HARNESS_TESTS)}) {
-        for (const std::string &name : tests_listed("", binary)) {
-            const std::string suite = name.substr(0, name.find('.'));
-            suites.insert(suite.substr(suite.find('/') + 1));
-        }
+    for (const std::string &name : every_test()) {
+        const std::string suite = name.substr(0, name.find('.'));
+        suites.insert(suite.substr(suite.find('/') + 1));
     }
     ASSERT_GT(suites.size(), 2U);
     for (const std::string &suite : suites) {
