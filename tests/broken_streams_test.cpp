@@ -124,13 +124,25 @@ constexpr std::size_t file_size_limit = std::size_t{1} << 20;
 
 class PastAFileSizeLimit : public OpenStreams {
 protected:
-    // Runs the program with echo on and these streams, which must grow a
-    // file past the limit.
-    void expect_ended_by_sigxfsz(const Streams &streams)
+    // Runs the program with echo on or off and these streams, within the
+    // limit.
+    Outcome run_within_limit(Echo echo, const Streams &streams)
     {
-        const Outcome outcome = run_with(sudoku(args_with(Echo::on)), streams, dir.path(),
+        return run_with(sudoku(args_with(echo)), streams, dir.path(),
             {time_bound, output_bound, file_size_limit});
-        EXPECT_EQ(outcome.ending, killed_by(SIGXFSZ));
+    }
+
+    // Runs it so, where it must grow a file past the limit.
+    void expect_ended_by_sigxfsz(const Streams &streams, Echo echo = Echo::on)
+    {
+        EXPECT_EQ(run_within_limit(echo, streams).ending, killed_by(SIGXFSZ));
+    }
+
+    // Standard input the file input, and standard output appended to it.
+    Streams appended_to_its_input(const std::string &input)
+    {
+        const int in = input_file(input);
+        return {in, open_in_dir("input", O_WRONLY | O_APPEND | O_CLOEXEC)};
     }
 };
 
@@ -152,26 +164,49 @@ TEST_F(PastAFileSizeLimit, ErrorEndsTheProgramBySignal)
 }
 
 // Standard output appended to the file that is standard input hands the
-// program its own output to read: past the first block of it, the input
-// never ends, and only the file-size limit ends the run.
+// program its own output to read. With echo, which writes back every byte
+// read, the input never ends once a block of output is written before its
+// end is read, as for any file of a block or more: only the file-size
+// limit ends the run.
 TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFile)
 {
-    const int in =
-        input_file(repeated_lines(unknown_command, 2 * buffer_size / (unknown_command.size() + 1)));
-    const int out = open_in_dir("input", O_WRONLY | O_APPEND | O_CLOEXEC);
-    expect_ended_by_sigxfsz({in, out});
+    const std::string input =
+        repeated_lines(unknown_command, 2 * buffer_size / (unknown_command.size() + 1));
+    ASSERT_GE(input.size(), buffer_size);
+    expect_ended_by_sigxfsz(appended_to_its_input(input));
 }
 
-// So it is for a file smaller than a block whose output, echoed, passes a
-// block before its end is read: 45,000 bytes of short commands.
+// So it is for a file smaller than a block, whose output passes a block
+// before its last line is read.
 TEST_F(PastAFileSizeLimit, EndsOutputAppendedToASmallerInputFileWithEcho)
 {
-    const std::string input = repeated_lines(unknown_command, 45000 / (unknown_command.size() + 1));
+    const std::string line = unknown_command + "\n";
+    const std::size_t written_per_line = (line + unknown(unknown_command) + prompt).size();
+    const std::string input = repeated_lines(unknown_command, buffer_size / written_per_line + 2);
     ASSERT_LT(input.size(), buffer_size);
-    ASSERT_GT(input.size(), 44000U);
-    const int in = input_file(input);
-    const int out = open_in_dir("input", O_WRONLY | O_APPEND | O_CLOEXEC);
-    expect_ended_by_sigxfsz({in, out});
+    const std::string all_but_the_last_line = input.substr(0, input.size() - line.size());
+    ASSERT_GT(
+        run(sudoku(args_with(Echo::on)), all_but_the_last_line, Input::file, dir.path()).out.size(),
+        buffer_size);
+    expect_ended_by_sigxfsz(appended_to_its_input(input));
+}
+
+// Without echo it depends on what is read back: the prompts carry no
+// newline. A block of p commands writes only prompts, read back as one
+// long unknown command, and the run ends; a block of unknown commands
+// writes a line for each, which read back writes a line again, and the run
+// never ends.
+TEST_F(PastAFileSizeLimit, OutputAppendedToItsInputFileWithoutEchoEndsOrNotByWhatIsReadBack)
+{
+    const std::string prints = repeated_lines("p", buffer_size / 2);
+    ASSERT_EQ(prints.size(), buffer_size);
+    const Outcome ended = run_within_limit(Echo::off, appended_to_its_input(prints));
+    EXPECT_EQ(ended.ending, exited(0));
+    EXPECT_GT(dir.read("input").size(), buffer_size);
+
+    expect_ended_by_sigxfsz(appended_to_its_input(repeated_lines(
+                                unknown_command, buffer_size / (unknown_command.size() + 1) + 1)),
+        Echo::off);
 }
 
 // A session of unknown commands four blocks long, so that reading it all

@@ -215,6 +215,22 @@ TEST(Readme, FieldPositionsAreTheManuals)
     }
 }
 
+// The README's account of an unknown command: the count of bytes kept is
+// the manual's, and its example is what the program writes.
+TEST(Readme, UnknownCommandIsWhatTheProgramWrites)
+{
+    std::smatch found;
+    const std::string readme = joined(lines_of(README_FILE));
+    ASSERT_TRUE(std::regex_search(
+        readme, found, std::regex(R"(first (\d+) bytes: `([^`]+)` writes `([^`]+)`)")))
+        << "the README gives no example of an unknown command";
+    EXPECT_EQ(kept(found[2].str()).size(), std::stoul(found[1].str()));
+    const ScratchDir dir;
+    dir.write("board.txt", board);
+    const Outcome outcome = run(sudoku(board_only), found[2].str() + "\n", Input::file, dir.path());
+    EXPECT_EQ(outcome.out, prompt + found[3].str() + "\n" + prompt);
+}
+
 // The seconds that CONTRIBUTING.md says CI gives each fuzzing campaign are
 // those of CI's step.
 TEST(Contributing, FuzzSecondsAreCis)

@@ -365,6 +365,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, StdbufLosses,
     ::testing::Combine(::testing::ValuesIn(stdbuf_settings), ::testing::ValuesIn(failing_writes)),
     CaseName());
 
+// A failed write loses all that was buffered, up to the buffer's size,
+// which stdbuf -o sets: 1 MiB here, eight blocks.
+TEST_F(Traced, FailedWriteLosesABufferAsLargeAsStdbufSets)
+{
+    constexpr std::size_t buffer_set = std::size_t{1} << 20;
+    const std::string input =
+        repeated_lines(unknown_command, 2 * buffer_set / unknown(unknown_command).size());
+    const Streams streams{input_file(input), output_file()};
+
+    const Outcome outcome =
+        run_traced(tracing("write", {canonical("output")}, {injection("write", "EIO", nth(1))}),
+            under_stdbuf({"-o" + std::to_string(buffer_set)}, sudoku(board_only)), streams);
+
+    const std::vector<std::string> injected = injected_calls(trace());
+    ASSERT_EQ(injected.size(), 1U) << excerpt(trace());
+    EXPECT_EQ(size_asked(injected.front()), buffer_set);
+    EXPECT_EQ(dir.read("output"), "");
+    expect_ended_at_lost_write(trace(), outcome, cannot_write_output);
+}
+
+// Line buffered, each line's echo leaves at its newline, while the line is
+// read: lost there, the line does not run and is left for the next reader.
+// A last line without a newline is echoed into the buffer, runs, and its
+// echo leaves with the prompt after it, at the end: lost there, the line
+// has run, and nothing is left.
+struct LastLine : Case {
+    std::string last; // after "a 1 2 3\n"
+    std::string left; // what the next reader gets
+};
+
+const LastLine last_lines[] = {
+    {{"with_its_newline"}, "a 4 5 6\n", "a 4 5 6\n"},
+    {{"without_a_newline"}, "a 4 5 6", ""},
+};
+
+class LineBufferedLastLine : public Traced, public ::testing::WithParamInterface<LastLine> {};
+
+TEST_P(LineBufferedLastLine, RunsUnlessItsEchoIsLostWhileItIsRead)
+{
+    const LastLine &test = GetParam();
+    const std::string input = "a 1 2 3\n" + test.last;
+    const Command program = under_stdbuf({"-oL"}, sudoku(args_with(Echo::on)));
+    const int in = input_file(input);
+    const Streams streams{in, output_file()};
+
+    // The first write is the first line's prompt and echo, the second the
+    // last line's.
+    const Outcome outcome =
+        run_traced(tracing("read,write", {canonical("input"), canonical("output")},
+                       {injection("write", "EIO", nth(2))}),
+            program, streams);
+
+    const std::string traced = trace();
+    ASSERT_EQ(injected_calls(traced).size(), 1U) << excerpt(traced);
+    EXPECT_EQ(dir.read("output"), prompt + "a 1 2 3\n");
+    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), test.left);
+    expect_ended_at_lost_write(traced, outcome, cannot_write_output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineBufferedLastLine, ::testing::ValuesIn(last_lines), CaseName());
+
 // At a terminal a line can reach the program in two reads: typed, handed
 // over with the end-of-file character (Ctrl-D), then typed on to its
 // newline. The echo of the first part must not leave between the two

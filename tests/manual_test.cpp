@@ -1,6 +1,6 @@
 // The manual page's facts, against what the program does: its synopsis
 // and usage text, each diagnostic's text, stream and status, the status
-// messages, the exit statuses, the block size, the kept characters, the
+// messages, the exit statuses, the block size, the kept bytes, the
 // fields' positions and the signals that end it. Each is read from the
 // page's source and the program run for it; where the page and the
 // program part, the test says which fact.
