@@ -215,7 +215,8 @@ inline std::string written(const ManualEntry &entry, const Arguments &values)
 // written, in a sentence that begins with when.
 inline std::string diagnostic_written(const std::string &when, const Arguments &values)
 {
-    for (const ManualEntry &entry : diagnostics_entries()) {
+    static const std::vector<ManualEntry> entries = diagnostics_entries();
+    for (const ManualEntry &entry : entries) {
         if (entry.body.find(when) != std::string::npos)
             return written(entry, values);
     }

@@ -226,17 +226,20 @@ Landing landing_at(const std::vector<Piece> &pieces, std::size_t offset)
 }
 
 // The first write whose block ends where the case asks, counting from 1,
-// or 0 where none of the transcript's blocks does.
+// or 0 where none of the transcript's blocks does: the pieces are walked
+// once, each with the blocks that end in it.
 std::size_t first_write_for(const LostWrite &test, const std::vector<Piece> &pieces)
 {
-    const std::size_t size = text_of(pieces).size();
-    for (std::size_t when = 1; when * buffer_size < size; ++when) {
-        const std::size_t boundary = when * buffer_size;
-        const Landing landing = landing_at(pieces, boundary);
-        const bool begun_before = landing.start < boundary - buffer_size;
-        if (landing.piece->part == test.part &&
-            (!test.in_a_line_begun_blocks_before || begun_before))
-            return when;
+    std::size_t start = 0;
+    std::size_t when = 1;
+    for (const Piece &piece : pieces) {
+        const std::size_t end = start + piece.text.size();
+        for (; when * buffer_size < end; ++when) {
+            const bool begun_before = start < (when - 1) * buffer_size;
+            if (piece.part == test.part && (!test.in_a_line_begun_blocks_before || begun_before))
+                return when;
+        }
+        start = end;
     }
     return 0;
 }

@@ -204,13 +204,9 @@ TEST(DocumentedSizes, AreTheBlock)
 // message for a long unknown line shows it.
 TEST_F(Manual, KeptBytesAreTheProgramsCount)
 {
-    const std::regex count(R"(Only the first (\d+) bytes of a line are kept)");
-    std::smatch found;
-    const std::string page = read_file(MANUAL_FILE);
-    ASSERT_TRUE(std::regex_search(page, found, count)) << "the page gives no count";
     const std::string line(20, 'z');
     const Outcome outcome = run(sudoku(board_only), line + "\n", Input::file, dir.path());
-    ASSERT_LT(std::stoul(found[1].str()), line.size());
+    ASSERT_LT(kept_bytes(), line.size());
     EXPECT_EQ(outcome.out, prompt + unknown(line) + prompt);
 }
 

@@ -5,6 +5,7 @@
 // writes.
 #include <cstddef>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,14 +47,20 @@ inline const std::string prompt = quoted_after("then writes the prompt").at(0);
 // The board file the tests give: only the probe reads it.
 inline const std::string board = "123456789\n";
 
-// What the program keeps of a line: its first bytes, as many as the
-// manual says.
-inline std::string kept(const std::string &line)
+// The number of bytes the program keeps of a line, as the manual gives it.
+inline std::size_t kept_bytes()
 {
     static const std::regex count(R"(Only the first (\d+) bytes of a line are kept)");
-    static const std::size_t kept_bytes =
-        std::stoul(captures_in(read_file(MANUAL_FILE), count).at(0));
-    return line.substr(0, kept_bytes);
+    static const std::vector<std::string> given = captures_in(read_file(MANUAL_FILE), count);
+    if (given.empty())
+        throw std::runtime_error("the manual gives no count of the bytes kept of a line");
+    return std::stoul(given.front());
+}
+
+// What the program keeps of a line: its first kept_bytes().
+inline std::string kept(const std::string &line)
+{
+    return line.substr(0, kept_bytes());
 }
 
 // The message for an unknown command: the manual's text, a blank, the kept
