@@ -1,28 +1,23 @@
-// An empty argument vector cannot be made through exec on Linux, which puts
-// an empty program name in its place, so parse_args is called directly, in
-// a child that GoogleTest forks and watches: a death test, named so that
-// GoogleTest runs it before the threads other tests may start.
+// parse_args with an empty argument vector, which exec cannot give a
+// program on Linux: it names the program sudoku in the usage text. A
+// program of the tests' own makes the call.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include "arguments.hpp"
 #include "program.hpp"
+#include "scratch.hpp"
 
 namespace sudoku_test {
 namespace {
 
-TEST(ParseArgsDeathTest, EmptyArgumentVectorNamesTheProgramSudoku)
+TEST(ParseArgs, EmptyArgumentVectorNamesTheProgramSudoku)
 {
-    // The child's standard output joins its standard error, which is what
-    // GoogleTest matches.
-    EXPECT_EXIT(
-        {
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            char *no_arguments[] = {nullptr};
-            parse_args(0, no_arguments);
-        },
-        ::testing::ExitedWithCode(1), ::testing::Eq(usage("sudoku")));
+    const ScratchDir dir;
+    const Outcome outcome =
+        run({NO_ARGUMENT_VECTOR, {"no_argument_vector"}}, "", Input::file, dir.path());
+
+    EXPECT_EQ(outcome.out, usage("sudoku"));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.ending, exited(1));
 }
 
 } // namespace

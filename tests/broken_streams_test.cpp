@@ -23,16 +23,17 @@ namespace {
 struct InputFault : Case {
     Input in;
     std::string input;
-    std::string out;
+    std::string (*out)();
     int status;
 };
 
 const InputFault input_faults[] = {
-    {{"healthy_streams"}, Input::file, "x\nq\n", prompt + unknown("x") + prompt, 0},
-    {{"input_closed"}, Input::closed, "", prompt + cannot_read_input, 1},
-    {{"input_a_directory"}, Input::directory, "", prompt + cannot_read_input, 1},
+    {{"healthy_streams"}, Input::file, "x\nq\n", [] { return prompt() + unknown("x") + prompt(); },
+        0},
+    {{"input_closed"}, Input::closed, "", [] { return prompt() + cannot_read_input(); }, 1},
+    {{"input_a_directory"}, Input::directory, "", [] { return prompt() + cannot_read_input(); }, 1},
     {{"input_would_block"}, Input::drained_nonblocking_pipe, "x\n",
-        prompt + unknown("x") + prompt + cannot_read_input, 1},
+        [] { return prompt() + unknown("x") + prompt() + cannot_read_input(); }, 1},
 };
 
 class BrokenInput : public OpenStreams, public ::testing::WithParamInterface<InputFault> {};
@@ -44,7 +45,7 @@ TEST_P(BrokenInput, IsReportedAfterWhatCameBefore)
 
     const Outcome outcome = run_with(sudoku(board_only), streams, dir.path());
 
-    EXPECT_EQ(dir.read("output"), test.out);
+    EXPECT_EQ(dir.read("output"), test.out());
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.ending, exited(test.status));
 }
@@ -59,7 +60,7 @@ struct OutputFault : Case {
     Output out;
     Sigpipe sigpipe;
     std::string input;
-    std::string err;
+    bool loss_reported; // on standard error
     Ending ending;
     // Standard error collected in a file, or else of this kind.
     Output error = Output::file;
@@ -67,36 +68,36 @@ struct OutputFault : Case {
 
 const OutputFault output_faults[] = {
     {{"output_full_after_quit"}, board_only, Input::file, Output::full_device, Sigpipe::at_default,
-        "x\nq\n", cannot_write_output, exited(1)},
+        "x\nq\n", true, exited(1)},
     {{"output_full_at_end_of_input"}, board_only, Input::file, Output::full_device,
-        Sigpipe::at_default, "x", cannot_write_output, exited(1)},
+        Sigpipe::at_default, "x", true, exited(1)},
     {{"output_closed"}, board_only, Input::file, Output::closed, Sigpipe::at_default, "x\nq\n",
-        cannot_write_output, exited(1)},
+        true, exited(1)},
     {{"output_pipe_without_reader_sigpipe_ignored"}, board_only, Input::file,
-        Output::pipe_without_reader, Sigpipe::ignored, "x\nq\n", cannot_write_output, exited(1)},
+        Output::pipe_without_reader, Sigpipe::ignored, "x\nq\n", true, exited(1)},
     // With SIGPIPE at its default the system ends the program, on standard
     // error too.
     {{"output_pipe_without_reader"}, board_only, Input::file, Output::pipe_without_reader,
-        Sigpipe::at_default, "x\nq\n", "", killed_by(SIGPIPE)},
+        Sigpipe::at_default, "x\nq\n", false, killed_by(SIGPIPE)},
     {{"output_full_nonblocking_pipe"}, board_only, Input::file, Output::full_nonblocking_pipe,
-        Sigpipe::at_default, "x\nq\n", cannot_write_output, exited(1)},
+        Sigpipe::at_default, "x\nq\n", true, exited(1)},
     {{"output_full_and_error_pipe_without_reader"}, board_only, Input::file, Output::full_device,
-        Sigpipe::at_default, "x\nq\n", "", killed_by(SIGPIPE), Output::pipe_without_reader},
+        Sigpipe::at_default, "x\nq\n", false, killed_by(SIGPIPE), Output::pipe_without_reader},
 
     // The messages of a bad start go the way of all output, lost or not.
-    {{"usage_to_full_output"}, {}, Input::file, Output::full_device, Sigpipe::at_default, "q\n", "",
-        exited(1)},
+    {{"usage_to_full_output"}, {}, Input::file, Output::full_device, Sigpipe::at_default, "q\n",
+        false, exited(1)},
     {{"cannot_read_file_to_full_output"}, {"missing.txt"}, Input::file, Output::full_device,
-        Sigpipe::at_default, "q\n", "", exited(1)},
+        Sigpipe::at_default, "q\n", false, exited(1)},
 
     {{"input_closed_and_output_full"}, board_only, Input::closed, Output::full_device,
-        Sigpipe::at_default, "", cannot_write_output, exited(1)},
+        Sigpipe::at_default, "", true, exited(1)},
 
     // Endless input ends with the first lost echo.
     {{"endless_line_echoed_to_full_output"}, {"-e", "board.txt"}, Input::zero_device,
-        Output::full_device, Sigpipe::at_default, "", cannot_write_output, exited(1)},
+        Output::full_device, Sigpipe::at_default, "", true, exited(1)},
     {{"endless_line_echoed_to_pipe_without_reader"}, {"-e", "board.txt"}, Input::zero_device,
-        Output::pipe_without_reader, Sigpipe::ignored, "", cannot_write_output, exited(1)},
+        Output::pipe_without_reader, Sigpipe::ignored, "", true, exited(1)},
 };
 
 class BrokenOutput : public OpenStreams, public ::testing::WithParamInterface<OutputFault> {};
@@ -110,7 +111,7 @@ TEST_P(BrokenOutput, IsReportedOnStandardErrorOrByTheStatus)
 
     const Outcome outcome = run_with(sudoku(test.args), streams, dir.path());
 
-    EXPECT_EQ(outcome.err, test.err);
+    EXPECT_EQ(outcome.err, test.loss_reported ? cannot_write_output() : "");
     EXPECT_EQ(outcome.ending, test.ending);
 }
 
@@ -181,7 +182,7 @@ TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFile)
 TEST_F(PastAFileSizeLimit, EndsOutputAppendedToASmallerInputFileWithEcho)
 {
     const std::string line = unknown_command + "\n";
-    const std::size_t written_per_line = (line + unknown(unknown_command) + prompt).size();
+    const std::size_t written_per_line = (line + unknown(unknown_command) + prompt()).size();
     const std::string input = repeated_lines(unknown_command, buffer_size / written_per_line + 2);
     ASSERT_LT(input.size(), buffer_size);
     const std::string all_but_the_last_line = input.substr(0, input.size() - line.size());
@@ -215,17 +216,23 @@ const std::string unknown_line = unknown_command + "\n";
 const std::size_t four_blocks_of_lines = 4 * buffer_size / unknown_line.size();
 const std::string four_blocks_of_unknown_commands =
     repeated_lines(unknown_command, four_blocks_of_lines);
-const std::string written_per_line = unknown(unknown_command) + prompt;
+
+std::string written_per_line()
+{
+    return unknown(unknown_command) + prompt();
+}
 
 // The lines read from a regular file when the first block of output is
 // written: the one in whose message or prompt that block ends, and those
 // before it. Asserted to lie inside the first block of input.
-const std::size_t lines_read_at_the_first_write =
-    (buffer_size - prompt.size()) / written_per_line.size() + 1;
+std::size_t lines_read_at_the_first_write()
+{
+    return (buffer_size - prompt().size()) / written_per_line().size() + 1;
+}
 
 ::testing::AssertionResult first_write_within_first_block()
 {
-    if (lines_read_at_the_first_write * unknown_line.size() < buffer_size)
+    if (lines_read_at_the_first_write() * unknown_line.size() < buffer_size)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
         << "the first block of output is written past the first block of input";
@@ -251,9 +258,9 @@ TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 {
     const Input in = std::get<0>(GetParam()).value;
     const Output out = std::get<1>(GetParam()).value;
-    std::string transcript = prompt;
+    std::string transcript = prompt();
     for (std::size_t made = 0; made < four_blocks_of_lines; ++made)
-        transcript += written_per_line;
+        transcript += written_per_line();
     ASSERT_PRED_FORMAT2(same_bytes,
         run(sudoku(board_only), four_blocks_of_unknown_commands, Input::file, dir.path()).out,
         transcript)
@@ -264,10 +271,10 @@ TEST_P(LostOutput, EndsTheSessionWithoutReadingOn)
 
     const Outcome outcome = run_with(sudoku(board_only), streams, dir.path());
 
-    const std::size_t lines_read = in == Input::file ? lines_read_at_the_first_write : 0;
+    const std::size_t lines_read = in == Input::file ? lines_read_at_the_first_write() : 0;
     EXPECT_PRED_FORMAT2(same_bytes, read_to_end(input),
         four_blocks_of_unknown_commands.substr(lines_read * unknown_line.size()));
-    EXPECT_EQ(outcome.err, cannot_write_output);
+    EXPECT_EQ(outcome.err, cannot_write_output());
     EXPECT_EQ(outcome.ending, exited(1));
 }
 

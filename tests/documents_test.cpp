@@ -101,7 +101,7 @@ struct Document : Case {
     std::string indent;
     std::string end;
     bool roff;
-    std::string program; // the program its examples name
+    std::string (*program)(); // the program its examples name
 };
 
 std::vector<Example> examples_in(const Document &document)
@@ -111,7 +111,7 @@ std::vector<Example> examples_in(const Document &document)
     bool in_session = false;
     for (std::string line : lines_of(document.path)) {
         if (document.roff)
-            line = std::regex_replace(line, std::regex(R"(\\e)"), "\\");
+            line = roff_text(line);
         const bool indented = line.rfind(document.indent, 0) == 0;
         const std::string rest = indented ? line.substr(document.indent.size()) : line;
         std::smatch found;
@@ -130,8 +130,8 @@ std::vector<Example> examples_in(const Document &document)
 // The README's examples run the program that its run command builds; the
 // manual's, the program as installed.
 const Document documents[] = {
-    {{"readme"}, README_FILE, "    ", "", false, run_command_program()},
-    {{"manual"}, MANUAL_FILE, "", ".Ed", true, installed_name},
+    {{"readme"}, README_FILE, "    ", "", false, run_command_program},
+    {{"manual"}, MANUAL_FILE, "", ".Ed", true, [] { return installed_name; }},
 };
 
 class ExampleSessions : public BoardFolder, public ::testing::WithParamInterface<Document> {};
@@ -139,10 +139,11 @@ class ExampleSessions : public BoardFolder, public ::testing::WithParamInterface
 TEST_P(ExampleSessions, AreWhatTheProgramWrites)
 {
     const std::vector<Example> examples = examples_in(GetParam());
+    const std::string program = GetParam().program();
     ASSERT_FALSE(examples.empty()) << "no example session found in " << GetParam().path;
-    ASSERT_NE(GetParam().program, "") << "no program for the examples of " << GetParam().path;
+    ASSERT_NE(program, "") << "no program for the examples of " << GetParam().path;
     for (Example example : examples) {
-        EXPECT_EQ(example.program, GetParam().program);
+        EXPECT_EQ(example.program, program);
         ASSERT_FALSE(example.args.empty());
         // The board file the example names, by its last path component, in
         // the test's folder.
@@ -228,7 +229,7 @@ TEST(Readme, UnknownCommandIsWhatTheProgramWrites)
     const ScratchDir dir;
     dir.write("board.txt", board);
     const Outcome outcome = run(sudoku(board_only), found[2].str() + "\n", Input::file, dir.path());
-    EXPECT_EQ(outcome.out, prompt + found[3].str() + "\n" + prompt);
+    EXPECT_EQ(outcome.out, prompt() + found[3].str() + "\n" + prompt());
 }
 
 // The seconds that CONTRIBUTING.md says CI gives each fuzzing campaign are
@@ -418,8 +419,7 @@ TEST(Contributing, AnchoredSuiteNameSelectsThatSuiteAlone)
     ASSERT_TRUE(std::regex_search(
         page, unanchored, std::regex(R"(\(`-R (\w+)` selects `([\w./]+)` too\))")))
         << "CONTRIBUTING.md gives no example of -R selecting another suite's test";
-    const std::vector<std::string> anchored =
-        captures_in(page, std::regex(R"(`-R '\^([\w/]+)\\\.'`)"));
+    const std::vector<std::string> anchored = captures_in(page, R"(`-R '\^([\w/]+)\\\.'`)");
     ASSERT_GE(anchored.size(), 2U) << "CONTRIBUTING.md shows no anchored -R";
     const std::vector<std::string> names = every_test();
     EXPECT_NE(std::find(names.begin(), names.end(), unanchored[2].str()), names.end());

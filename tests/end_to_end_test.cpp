@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -29,12 +30,24 @@
 namespace sudoku_test {
 namespace {
 
-const std::string usage_text = usage(program_name);
+// What a case expects the program to write, made from the manual's texts
+// when its test runs.
+using Expected = std::string (*)();
+
+std::string usage_text()
+{
+    return usage(program_name);
+}
+
+std::string prompt_only()
+{
+    return prompt();
+}
 
 struct RunCase : Case {
     std::vector<std::string> args; // after argv[0]
     std::string input;
-    std::string expected;
+    Expected expected;
     int status;
     std::string argv0 = program_name;
 };
@@ -55,81 +68,95 @@ const RunCase cases[] = {
     {{"long_echo"}, {"-echo", "board.txt"}, "q\n", usage_text, 1},
     {{"empty_switch"}, {"", "board.txt"}, "q\n", usage_text, 1},
     {{"double_dash_before_file"}, {"--", "board.txt"}, "q\n", usage_text, 1},
-    {{"lone_switch_is_a_file"}, {"-e"}, "q\n", cannot_read("-e"), 1},
-    {{"lone_double_dash_is_a_file"}, {"--"}, "q\n", cannot_read("--"), 1},
-    {{"lone_help_is_a_file"}, {"--help"}, "q\n", cannot_read("--help"), 1},
-    {{"lone_dash_is_a_file"}, {"-"}, "q\n", cannot_read("-"), 1},
-    {{"missing_file"}, {"missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
-    {{"missing_file_with_echo"}, {"-e", "missing.txt"}, "q\n", cannot_read("missing.txt"), 1},
-    {{"empty_file_name"}, {""}, "q\n", cannot_read(""), 1},
-    {{"folder_in_the_way"}, {"board.txt/x"}, "q\n", cannot_read("board.txt/x"), 1},
-    {{"long_program_name"}, {}, "q\n", usage(long_program_name), 1, long_program_name},
-    {{"long_file_name"}, {long_file_name}, "q\n", cannot_read(long_file_name), 1},
+    {{"lone_switch_is_a_file"}, {"-e"}, "q\n", [] { return cannot_read("-e"); }, 1},
+    {{"lone_double_dash_is_a_file"}, {"--"}, "q\n", [] { return cannot_read("--"); }, 1},
+    {{"lone_help_is_a_file"}, {"--help"}, "q\n", [] { return cannot_read("--help"); }, 1},
+    {{"lone_dash_is_a_file"}, {"-"}, "q\n", [] { return cannot_read("-"); }, 1},
+    {{"missing_file"}, {"missing.txt"}, "q\n", [] { return cannot_read("missing.txt"); }, 1},
+    {{"missing_file_with_echo"}, {"-e", "missing.txt"}, "q\n",
+        [] { return cannot_read("missing.txt"); }, 1},
+    {{"empty_file_name"}, {""}, "q\n", [] { return cannot_read(""); }, 1},
+    {{"folder_in_the_way"}, {"board.txt/x"}, "q\n", [] { return cannot_read("board.txt/x"); }, 1},
+    {{"long_program_name"}, {}, "q\n", [] { return usage(long_program_name); }, 1,
+        long_program_name},
+    {{"long_file_name"}, {long_file_name}, "q\n", [] { return cannot_read(long_file_name); }, 1},
     {{"long_program_and_file_names"}, {long_file_name}, "q\n",
-        cannot_read(long_file_name, long_program_name), 1, long_program_name},
-    {{"dangling_symlink"}, {"dangling.txt"}, "q\n", cannot_read("dangling.txt"), 1},
-    {{"format_in_missing_name"}, {"%s%n%x.txt"}, "q\n", cannot_read("%s%n%x.txt"), 1},
-    {{"format_in_file_name"}, {"%s%n.txt"}, "x\n", prompt + unknown("x") + prompt, 0},
-    {{"empty_board_file"}, {"empty.txt"}, "p\n", prompt + prompt, 0},
-    {{"sample_board_file"}, {"sample.txt"}, "p\n", prompt + prompt, 0},
-    {{"folder_as_board_file"}, {"."}, "p\n", prompt + prompt, 0},
-    {{"board_through_symlink"}, {"link.txt"}, "x\n", prompt + unknown("x") + prompt, 0},
+        [] { return cannot_read(long_file_name, long_program_name); }, 1, long_program_name},
+    {{"dangling_symlink"}, {"dangling.txt"}, "q\n", [] { return cannot_read("dangling.txt"); }, 1},
+    {{"format_in_missing_name"}, {"%s%n%x.txt"}, "q\n", [] { return cannot_read("%s%n%x.txt"); },
+        1},
+    {{"format_in_file_name"}, {"%s%n.txt"}, "x\n",
+        [] { return prompt() + unknown("x") + prompt(); }, 0},
+    {{"empty_board_file"}, {"empty.txt"}, "p\n", [] { return prompt() + prompt(); }, 0},
+    {{"sample_board_file"}, {"sample.txt"}, "p\n", [] { return prompt() + prompt(); }, 0},
+    {{"folder_as_board_file"}, {"."}, "p\n", [] { return prompt() + prompt(); }, 0},
+    {{"board_through_symlink"}, {"link.txt"}, "x\n",
+        [] { return prompt() + unknown("x") + prompt(); }, 0},
 
     // Commands.
-    {{"print_unknown_quit"}, {"board.txt"}, "p\nx\nq\n", prompt + prompt + unknown("x") + prompt,
-        0},
+    {{"print_unknown_quit"}, {"board.txt"}, "p\nx\nq\n",
+        [] { return prompt() + prompt() + unknown("x") + prompt(); }, 0},
     {{"echoed_placement"}, {"-e", "board.txt"}, "a 1 2 3\nq\n",
-        prompt + "a 1 2 3\n" + prompt + "q\n", 0},
-    {{"erase"}, {"board.txt"}, "e 1 2\ne\n", prompt + prompt + prompt, 0},
-    {{"commas_as_separators"}, {"board.txt"}, "a,1,2,3\n", prompt + prompt, 0},
-    {{"short_placement"}, {"board.txt"}, "a\ne 9\n", prompt + prompt + prompt, 0},
-    {{"word_starting_with_p"}, {"board.txt"}, "print\n", prompt + prompt, 0},
-    {{"quit_word"}, {"board.txt"}, "quit\nx\n", prompt, 0},
-    {{"quit_with_fields"}, {"-e", "board.txt"}, "q 1 2\nx\n", prompt + "q 1 2\n", 0},
-    {{"quit_without_newline"}, {"-e", "board.txt"}, "q", prompt + "q", 0},
+        [] { return prompt() + "a 1 2 3\n" + prompt() + "q\n"; }, 0},
+    {{"erase"}, {"board.txt"}, "e 1 2\ne\n", [] { return prompt() + prompt() + prompt(); }, 0},
+    {{"commas_as_separators"}, {"board.txt"}, "a,1,2,3\n", [] { return prompt() + prompt(); }, 0},
+    {{"short_placement"}, {"board.txt"}, "a\ne 9\n", [] { return prompt() + prompt() + prompt(); },
+        0},
+    {{"word_starting_with_p"}, {"board.txt"}, "print\n", [] { return prompt() + prompt(); }, 0},
+    {{"quit_word"}, {"board.txt"}, "quit\nx\n", prompt_only, 0},
+    {{"quit_with_fields"}, {"-e", "board.txt"}, "q 1 2\nx\n", [] { return prompt() + "q 1 2\n"; },
+        0},
+    {{"quit_without_newline"}, {"-e", "board.txt"}, "q", [] { return prompt() + "q"; }, 0},
     {{"capital_letters"}, {"board.txt"}, "P\nQ\nA 1 2 3\n",
-        prompt + unknown("P") + prompt + unknown("Q") + prompt + unknown("A 1 2 3") + prompt, 0},
-    {{"leading_blank"}, {"board.txt"}, " q\n", prompt + unknown(" q") + prompt, 0},
-    {{"empty_line"}, {"board.txt"}, "\n", prompt + unknown("") + prompt, 0},
-    {{"empty_line_echoed"}, {"-e", "board.txt"}, "\n", prompt + "\n" + unknown("") + prompt, 0},
+        [] {
+            return prompt() + unknown("P") + prompt() + unknown("Q") + prompt() +
+                unknown("A 1 2 3") + prompt();
+        },
+        0},
+    {{"leading_blank"}, {"board.txt"}, " q\n", [] { return prompt() + unknown(" q") + prompt(); },
+        0},
+    {{"empty_line"}, {"board.txt"}, "\n", [] { return prompt() + unknown("") + prompt(); }, 0},
+    {{"empty_line_echoed"}, {"-e", "board.txt"}, "\n",
+        [] { return prompt() + "\n" + unknown("") + prompt(); }, 0},
 
     // End of input.
-    {{"empty_input"}, {"board.txt"}, "", prompt, 0},
-    {{"empty_input_echo"}, {"-e", "board.txt"}, "", prompt, 0},
-    {{"last_line_without_newline"}, {"board.txt"}, "x", prompt + unknown("x") + prompt, 0},
+    {{"empty_input"}, {"board.txt"}, "", prompt_only, 0},
+    {{"empty_input_echo"}, {"-e", "board.txt"}, "", prompt_only, 0},
+    {{"last_line_without_newline"}, {"board.txt"}, "x",
+        [] { return prompt() + unknown("x") + prompt(); }, 0},
     {{"last_line_without_newline_echoed"}, {"-e", "board.txt"}, "p\nxy",
-        prompt + "p\n" + prompt + "xy" + unknown("xy") + prompt, 0},
+        [] { return prompt() + "p\n" + prompt() + "xy" + unknown("xy") + prompt(); }, 0},
 
-    // Lines as long as the kept bytes, and longer.
-    {{"eight_characters"}, {"board.txt"}, "bcdfghjk\n", prompt + unknown("bcdfghjk") + prompt, 0},
-    {{"nine_characters"}, {"board.txt"}, "bcdfghjkl\n", prompt + unknown("bcdfghjkl") + prompt, 0},
-    {{"twelve_echoed"}, {"-e", "board.txt"}, std::string(12, 'z') + "\n",
-        prompt + std::string(12, 'z') + "\n" + unknown(std::string(12, 'z')) + prompt, 0},
-    {{"shorter_line_after_longer"}, {"board.txt"}, "bcdfghjklm\nxy\n",
-        prompt + unknown("bcdfghjklm") + prompt + unknown("xy") + prompt, 0},
+    // Lines far longer than the kept bytes.
     {{"very_long_line_echoed"}, {"-e", "board.txt"}, long_line + "\nq\n",
-        prompt + long_line + "\n" + unknown(long_line) + prompt + "q\n", 0},
+        [] { return prompt() + long_line + "\n" + unknown(long_line) + prompt() + "q\n"; }, 0},
     {{"very_long_line_without_newline"}, {"board.txt"}, long_line,
-        prompt + unknown(long_line) + prompt, 0},
-    {{"quit_after_long_line"}, {"board.txt"}, "p" + long_line + "\nq" + long_line, prompt + prompt,
-        0},
+        [] { return prompt() + unknown(long_line) + prompt(); }, 0},
+    {{"quit_after_long_line"}, {"board.txt"}, "p" + long_line + "\nq" + long_line,
+        [] { return prompt() + prompt(); }, 0},
 
     // Bytes that are ordinary characters.
     {{"byte_ff"}, {"board.txt"}, "\xff\nx\xffy\n\xff",
-        prompt + unknown("\xff") + prompt + unknown("x\xffy") + prompt + unknown("\xff") + prompt,
+        [] {
+            return prompt() + unknown("\xff") + prompt() + unknown("x\xffy") + prompt() +
+                unknown("\xff") + prompt();
+        },
         0},
     {{"byte_ff_echoed"}, {"-e", "board.txt"}, "\xff\xff\nq\n",
-        prompt + "\xff\xff\n" + unknown("\xff\xff") + prompt + "q\n", 0},
+        [] { return prompt() + "\xff\xff\n" + unknown("\xff\xff") + prompt() + "q\n"; }, 0},
     // The message shows the stored line as a string, which ends at a NUL.
     {{"nul_byte"}, {"-e", "board.txt"}, std::string("x\0y\n\0q\n", 7),
-        prompt + std::string("x\0y\n", 4) + unknown("x") + prompt + std::string("\0q\n", 3) +
-            unknown("") + prompt,
+        [] {
+            return prompt() + std::string("x\0y\n", 4) + unknown("x") + prompt() +
+                std::string("\0q\n", 3) + unknown("") + prompt();
+        },
         0},
     {{"carriage_return"}, {"board.txt"}, "p\r\nx\r\nq\r\n",
-        prompt + prompt + unknown("x\r") + prompt, 0},
+        [] { return prompt() + prompt() + unknown("x\r") + prompt(); }, 0},
     {{"tab_and_escape"}, {"-e", "board.txt"}, "\t\x1b[2J\n",
-        prompt + "\t\x1b[2J\n" + unknown("\t\x1b[2J") + prompt, 0},
-    {{"format_in_command"}, {"board.txt"}, "%s%n%x\n", prompt + unknown("%s%n%x") + prompt, 0},
+        [] { return prompt() + "\t\x1b[2J\n" + unknown("\t\x1b[2J") + prompt(); }, 0},
+    {{"format_in_command"}, {"board.txt"}, "%s%n%x\n",
+        [] { return prompt() + unknown("%s%n%x") + prompt(); }, 0},
 };
 
 class Program : public BoardFolder,
@@ -150,7 +177,7 @@ TEST_P(Program, WritesExactlyTheExpectedOutput)
     const auto &[test, in] = GetParam();
     const Outcome outcome = run(sudoku(test.args, test.argv0), test.input, in.value, dir.path());
 
-    EXPECT_PRED_FORMAT2(same_bytes, outcome.out, test.expected);
+    EXPECT_PRED_FORMAT2(same_bytes, outcome.out, test.expected());
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.ending, exited(test.status));
 }
@@ -158,23 +185,65 @@ TEST_P(Program, WritesExactlyTheExpectedOutput)
 INSTANTIATE_TEST_SUITE_P(Cases, Program,
     ::testing::Combine(::testing::ValuesIn(cases), ::testing::ValuesIn(file_or_pipe)), CaseName());
 
-// Only the first byte of a line names a command, and only p, a, e and q
-// name one: every other byte, a NUL included, makes the line unknown. Run
-// as one session, with q last.
+// Lines as long as the kept bytes, and longer, each followed by a shorter
+// one: the message shows the kept bytes of each line alone, the echo each
+// line whole.
+struct LineLength : Case {
+    std::size_t past_kept; // bytes of the line past the kept bytes
+    Echo echo;
+};
+
+const LineLength line_lengths[] = {
+    {{"as_long_as_kept"}, 0, Echo::off},
+    {{"one_byte_past_kept"}, 1, Echo::off},
+    {{"two_bytes_past_kept"}, 2, Echo::off},
+    {{"four_bytes_past_kept_echoed"}, 4, Echo::on},
+};
+
+class KeptBytes : public BoardFolder,
+                  public ::testing::WithParamInterface<std::tuple<LineLength, Named<Input>>> {};
+
+TEST_P(KeptBytes, AreAllTheMessageShowsOfALine)
+{
+    const auto &[test, in] = GetParam();
+    const std::string line = unknown_line_of(kept_bytes() + test.past_kept);
+    const std::string shorter = unknown_line_of(2);
+    const std::string echoed = test.echo == Echo::on ? line + "\n" : "";
+    const std::string echoed_shorter = test.echo == Echo::on ? shorter + "\n" : "";
+    ASSERT_LT(shorter.size(), kept_bytes())
+        << "the shorter line is not shorter than the kept bytes";
+
+    const Outcome outcome =
+        run(sudoku(args_with(test.echo)), line + "\n" + shorter + "\n", in.value, dir.path());
+
+    EXPECT_PRED_FORMAT2(same_bytes, outcome.out,
+        prompt() + echoed + unknown(line) + prompt() + echoed_shorter + unknown(shorter) +
+            prompt());
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.ending, exited(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, KeptBytes,
+    ::testing::Combine(::testing::ValuesIn(line_lengths), ::testing::ValuesIn(file_or_pipe)),
+    CaseName());
+
+// Only the first byte of a line names a command, and only the letters that
+// the manual lists name one: every other byte, a NUL included, makes the
+// line unknown. Run as one session, with q last.
 using Commands = BoardFolder;
 
 TEST_F(Commands, EveryOtherFirstByteIsUnknown)
 {
     std::string input;
-    std::string expected = prompt;
+    std::string expected = prompt();
     for (int byte = 0; byte < 256; ++byte) {
         const std::string line(1, static_cast<char>(byte));
         if (line == "\n" || line == "q")
             continue;
         input += line + "\n";
-        const bool command = command_letters.find(line) != std::string::npos;
+        const bool command = command_letters().find(line) != std::string::npos;
         // The message shows the kept line as a C string, which a NUL ends.
-        expected += command ? prompt : unknown(byte == 0 ? "" : line) + prompt;
+        expected += command ? prompt() : unknown(byte == 0 ? "" : line) + prompt();
     }
     const Outcome outcome = run(sudoku(board_only), input + "q\n", Input::file, dir.path());
 
@@ -190,7 +259,7 @@ TEST_F(Commands, TheTestsUnknownCommandIsUnknown)
     const Outcome outcome =
         run(sudoku(board_only), unknown_command + "\n", Input::file, dir.path());
 
-    EXPECT_EQ(outcome.out, prompt + unknown(unknown_command) + prompt)
+    EXPECT_EQ(outcome.out, prompt() + unknown(unknown_command) + prompt())
         << "the tests' unknown command, " << unknown_command
         << ", is a command: give unknown_command a line that names none";
     EXPECT_EQ(outcome.ending, exited(0));
@@ -201,7 +270,7 @@ TEST_F(Commands, TheTestsUnknownCommandIsUnknown)
 // itself sudoku). Either way the command line is refused.
 TEST_F(Commands, EmptyArgumentVectorThroughExecIsRefused)
 {
-    const Outcome outcome = run({SUDOKU_BINARY, {}}, "q\n", Input::file, dir.path());
+    const Outcome outcome = run({program_path(), {}}, "q\n", Input::file, dir.path());
 
     EXPECT_TRUE(outcome.out == usage("") || outcome.out == usage("sudoku")) << escaped(outcome.out);
     EXPECT_EQ(outcome.err, "");
@@ -229,7 +298,7 @@ TEST_P(BoardNamedLikeAnOption, IsOpenedForASession)
     dir.write(GetParam().file, "000000000\n");
     const Outcome outcome = run(sudoku({GetParam().file}), "x\n", Input::file, dir.path());
 
-    EXPECT_EQ(outcome.out, prompt + unknown("x") + prompt);
+    EXPECT_EQ(outcome.out, prompt() + unknown("x") + prompt());
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.ending, exited(0));
 }
@@ -246,7 +315,7 @@ TEST_F(Resources, OnlyTheStandardStreamsAtTheFirstPrompt)
 {
     Session session(sudoku(board_only), Input::pipe, Output::pipe, dir.path());
 
-    ASSERT_EQ(session.read_until(prompt), prompt);
+    ASSERT_EQ(session.read_until(prompt()), prompt());
     EXPECT_EQ(descriptors_of(session.pid()), (std::set<int>{0, 1, 2}));
     session.close_input();
     EXPECT_EQ(session.read_rest(), "");
@@ -349,13 +418,17 @@ void run_every_kind_of_command(Session &session)
 {
     for (const std::string line : {"p", "a 1 2 3", "e 1 2", "x"}) {
         session.send(line + "\n");
-        EXPECT_NE(session.read_until(prompt), "") << line;
+        EXPECT_NE(session.read_until(prompt()), "") << line;
     }
 }
 
-// A sanitizer's runtime catches the signals of a crash, to report it.
-const std::uint64_t caught_by_the_sanitizer =
-    SUDOKU_SANITIZED ? bit_of(SIGSEGV) | bit_of(SIGBUS) | bit_of(SIGFPE) : 0;
+// A sanitizer's runtime catches the signals of a crash, to report it, and
+// no other: a program that the tests take for a sanitizer's build, and
+// that does not catch them, is not one.
+std::uint64_t caught_by_a_sanitizer()
+{
+    return program_sanitized() ? bit_of(SIGSEGV) | bit_of(SIGBUS) | bit_of(SIGFPE) : 0;
+}
 
 // What a parent hands the program: every signal at its default, or some
 // ignored and some blocked, as a shell's background job ignores SIGINT.
@@ -377,7 +450,7 @@ protected:
             << "ignored " << when;
         EXPECT_EQ(names_in(signal_set(pid, "SigBlk")), names_in(set_of(GetParam().blocked)))
             << "blocked " << when;
-        EXPECT_EQ(names_in(signal_set(pid, "SigCgt") & ~caught_by_the_sanitizer), "")
+        EXPECT_EQ(names_in(signal_set(pid, "SigCgt")), names_in(caught_by_a_sanitizer()))
             << "caught " << when;
     }
 };
@@ -393,7 +466,7 @@ TEST_P(Dispositions, StayAsInheritedAfterEveryKindOfCommand)
         with_signals(GetParam().ignored, GetParam().blocked, sudoku(args_with(Echo::on)));
     const std::unique_ptr<Session> session = session_started_ignoring_signals(command, dir.path());
 
-    ASSERT_EQ(session->read_until(prompt), prompt);
+    ASSERT_EQ(session->read_until(prompt()), prompt());
     expect_as_inherited(session->pid(), "at the first prompt");
     run_every_kind_of_command(*session);
     expect_as_inherited(session->pid(), "after a command of every kind");
@@ -423,7 +496,7 @@ TEST_P(SignalledSession, EndsBySignalMidSession)
 {
     const std::unique_ptr<Session> session =
         session_started_ignoring_signals(sudoku(args_with(Echo::on)), dir.path());
-    ASSERT_EQ(session->read_until(prompt), prompt);
+    ASSERT_EQ(session->read_until(prompt()), prompt());
     run_every_kind_of_command(*session);
     session->signal(GetParam().number);
     // A program that caught the signal and went on ends at the end of its
@@ -494,7 +567,7 @@ TEST(BoardFile, ReadOnlyIsAcceptedByAUserWhoCannotWriteIt)
     const Outcome outcome =
         run(as_unprivileged(sudoku(board_only)), "x\n", Input::file, dir.path());
 
-    EXPECT_EQ(outcome.out, prompt + unknown("x") + prompt);
+    EXPECT_EQ(outcome.out, prompt() + unknown("x") + prompt());
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.ending, exited(0));
 }
@@ -514,11 +587,11 @@ TEST(BoardFile, FifoWaitsForAWriter)
         "wait in the open of board.fifo");
     EXPECT_EQ(session.read_ready(), "");
     Descriptor writer = session.open_fifo_writer(fifo);
-    EXPECT_EQ(session.read_until(prompt), prompt);
+    EXPECT_EQ(session.read_until(prompt()), prompt());
     writer.reset();
     session.send("x\n");
     session.close_input();
-    EXPECT_EQ(session.read_rest(), unknown("x") + prompt);
+    EXPECT_EQ(session.read_rest(), unknown("x") + prompt());
     EXPECT_EQ(session.wait(), exited(0));
     EXPECT_EQ(session.errors(), "");
 }

@@ -171,4 +171,13 @@ std::string repeated_lines(const std::string &line, std::size_t count)
     return text;
 }
 
+std::string unknown_line_of(std::size_t length)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    std::string line = unknown_command;
+    while (line.size() < length)
+        line += letters[line.size() % letters.size()];
+    return line.substr(0, length);
+}
+
 } // namespace sudoku_test

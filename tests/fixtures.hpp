@@ -107,6 +107,11 @@ protected:
 // count lines, each line and a newline.
 std::string repeated_lines(const std::string &line, std::size_t count);
 
+// A line of length bytes that names no command: the first bytes of the
+// tests' unknown command, then letters, each other than the one before it,
+// so that where the program cuts the line shows.
+std::string unknown_line_of(std::size_t length);
+
 } // namespace sudoku_test
 
 #endif

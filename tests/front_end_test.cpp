@@ -32,11 +32,11 @@ TEST_P(FrontEnd, SeesEachPromptBeforeSendingTheNextLine)
 {
     Session session(sudoku(args_with(Echo::off)), GetParam().in, GetParam().out, dir.path());
 
-    EXPECT_EQ(session.read_until(prompt), prompt);
+    EXPECT_EQ(session.read_until(prompt()), prompt());
     session.send("x\n");
-    EXPECT_EQ(session.read_until(prompt), unknown("x") + prompt);
+    EXPECT_EQ(session.read_until(prompt()), unknown("x") + prompt());
     session.send("p\n");
-    EXPECT_EQ(session.read_until(prompt), prompt);
+    EXPECT_EQ(session.read_until(prompt()), prompt());
     session.close_input();
     EXPECT_EQ(session.read_rest(), "");
     EXPECT_EQ(session.wait(), exited(0));
@@ -47,9 +47,9 @@ TEST_P(FrontEnd, SeesEchoedLinesBeforeThePrompt)
 {
     Session session(sudoku(args_with(Echo::on)), GetParam().in, GetParam().out, dir.path());
 
-    EXPECT_EQ(session.read_until(prompt), prompt);
+    EXPECT_EQ(session.read_until(prompt()), prompt());
     session.send("a 1 2 3\n");
-    EXPECT_EQ(session.read_until(prompt), "a 1 2 3\n" + prompt);
+    EXPECT_EQ(session.read_until(prompt()), "a 1 2 3\n" + prompt());
     session.send("q\n");
     EXPECT_EQ(session.read_rest(), "q\n");
     EXPECT_EQ(session.wait(), exited(0));
@@ -68,9 +68,9 @@ TEST_F(TerminalSession, LastLineWithoutNewlineRunsAndEndsTheSession)
 {
     Session session(sudoku(board_only), Input::terminal, Output::same_as_input, dir.path());
 
-    EXPECT_EQ(session.read_until(prompt), prompt);
+    EXPECT_EQ(session.read_until(prompt()), prompt());
     session.send("x\x04\x04");
-    EXPECT_EQ(session.read_until(prompt), unknown("x") + prompt);
+    EXPECT_EQ(session.read_until(prompt()), unknown("x") + prompt());
     EXPECT_EQ(session.wait(), exited(0));
     EXPECT_EQ(session.errors(), "");
 }
@@ -84,10 +84,10 @@ TEST_F(TerminalSession, EchoesBytesAsTheyAre)
     Session session(
         sudoku(args_with(Echo::on)), Input::terminal, Output::same_as_input, dir.path());
 
-    EXPECT_EQ(session.read_until(prompt), prompt);
+    EXPECT_EQ(session.read_until(prompt()), prompt());
     session.send(line + "\nq\n");
     EXPECT_PRED_FORMAT2(
-        same_bytes, session.read_rest(), line + "\n" + unknown(line) + prompt + "q\n");
+        same_bytes, session.read_rest(), line + "\n" + unknown(line) + prompt() + "q\n");
     EXPECT_EQ(session.wait(), exited(0));
     EXPECT_EQ(session.errors(), "");
 }

@@ -16,26 +16,29 @@
 namespace sudoku_test {
 namespace {
 
-const std::string cut_line = kept(std::string(buffer_size, 'z'));
-
 struct ReadFault : Case {
     const char *error;
     Calls when; // which reads of the input fail
     std::string last_lines; // what the input holds after "xyzw\n"
-    std::string after_cut; // what follows "xy", where the failed read cut "xyzw"
+    bool line_lost; // the read message follows "xy", where the failed read cut "xyzw"
     int status;
 };
 
-const std::string whole_line = "zw\n" + unknown("xyzw") + prompt;
+// What follows "xy" where the read is tried again: the rest of the line,
+// echoed, its message and a prompt.
+std::string rest_of_the_line()
+{
+    return "zw\n" + unknown("xyzw") + prompt();
+}
 
 // EIO loses the rest of the line, which must not run; EINTR loses nothing,
 // however often it comes, and the read is tried again.
 const ReadFault read_faults[] = {
-    {{"EIO"}, "EIO", nth(2), "q\n", cannot_read_input, 1},
-    {{"EINTR"}, "EINTR", nth(2), "q\n", whole_line + "q\n", 0},
-    {{"EINTR_twice_in_a_row"}, "EINTR", {2, 3}, "q\n", whole_line + "q\n", 0},
+    {{"EIO"}, "EIO", nth(2), "q\n", true, 1},
+    {{"EINTR"}, "EINTR", nth(2), "q\n", false, 0},
+    {{"EINTR_twice_in_a_row"}, "EINTR", {2, 3}, "q\n", false, 0},
     // The end of input after a retried read is still the end.
-    {{"EINTR_then_end_of_input"}, "EINTR", nth(2), "", whole_line, 0},
+    {{"EINTR_then_end_of_input"}, "EINTR", nth(2), "", false, 0},
 };
 
 class FailedRead : public Traced, public ::testing::WithParamInterface<ReadFault> {};
@@ -61,7 +64,8 @@ TEST_P(FailedRead, InTheMiddleOfALine)
     const std::string input = filler + "\nxyzw\n" + fault.last_lines;
     ASSERT_PRED_FORMAT2(same_bytes,
         run(sudoku({"-e", "board.txt"}), input, Input::file, dir.path()).out,
-        prompt + filler + "\n" + unknown(cut_line) + prompt + "xy" + whole_line + fault.last_lines)
+        prompt() + filler + "\n" + unknown(filler) + prompt() + "xy" + rest_of_the_line() +
+            fault.last_lines)
         << "a healthy session does not write what this test expects";
     const Streams streams{input_file(input), output_file()};
 
@@ -75,8 +79,10 @@ TEST_P(FailedRead, InTheMiddleOfALine)
         static_cast<std::size_t>(fault.when.last - fault.when.first + 1))
         << "strace failed other reads than this case means to:\n"
         << excerpt(traced);
+    const std::string after_cut =
+        fault.line_lost ? cannot_read_input() : rest_of_the_line() + fault.last_lines;
     EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"),
-        prompt + filler + "\n" + unknown(cut_line) + prompt + "xy" + fault.after_cut);
+        prompt() + filler + "\n" + unknown(filler) + prompt() + "xy" + after_cut);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.ending, exited(fault.status));
 }
@@ -89,9 +95,9 @@ TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
     const std::string filler(buffer_size - 5, 'z');
     const std::string input = "p\nx\n" + filler + "\ny\nq\n";
     const std::string before_the_failure =
-        prompt + prompt + unknown("x") + prompt + unknown(cut_line) + prompt;
+        prompt() + prompt() + unknown("x") + prompt() + unknown(filler) + prompt();
     ASSERT_PRED_FORMAT2(same_bytes, run(sudoku(board_only), input, Input::file, dir.path()).out,
-        before_the_failure + unknown("y") + prompt)
+        before_the_failure + unknown("y") + prompt())
         << "a healthy session does not write what this test expects";
     const Streams streams{input_file(input), output_file()};
 
@@ -100,7 +106,7 @@ TEST_F(Traced, ReadFailingForGoodAfterWholeLinesEndsTheSession)
         sudoku(board_only), streams);
 
     ASSERT_TRUE(read_in_blocks(trace()));
-    EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"), before_the_failure + cannot_read_input);
+    EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"), before_the_failure + cannot_read_input());
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.ending, exited(1));
 }
@@ -109,9 +115,9 @@ struct WriteFault : Case {
     const char *error;
     Calls when;
     Input in;
-    std::string input;
+    std::string (*input)();
     std::vector<std::string> args;
-    std::string out;
+    bool prompted; // whether the first prompt reached standard output
 };
 
 // Every case fails one write (or all from that one on) and must end with
@@ -120,21 +126,24 @@ struct WriteFault : Case {
 const WriteFault write_faults[] = {
     // From a pipe every prompt is flushed: the second write carries x's
     // message and prompt, and the session ends there.
-    {{"prompt_flush"}, "EIO", nth(2), Input::pipe, "x\ny\nq\n", board_only, prompt},
-    {{"interrupted_prompt_flush"}, "EINTR", nth(2), Input::pipe, "x\ny\nq\n", board_only, prompt},
+    {{"prompt_flush"}, "EIO", nth(2), Input::pipe, [] { return std::string("x\ny\nq\n"); },
+        board_only, true},
+    {{"interrupted_prompt_flush"}, "EINTR", nth(2), Input::pipe,
+        [] { return std::string("x\ny\nq\n"); }, board_only, true},
     // The prompt's flush succeeds, but the echo of the long line is lost:
     // the session ends there, and the line does not run.
-    {{"echoed_line_from_pipe"}, "EIO", nth(2), Input::pipe, std::string(buffer_size, 'z') + "\ny\n",
-        args_with(Echo::on), prompt},
+    {{"echoed_line_from_pipe"}, "EIO", nth(2), Input::pipe,
+        [] { return std::string(buffer_size, 'z') + "\ny\n"; }, args_with(Echo::on), true},
     // From a regular file nothing is flushed early, but a lost echo ends the
     // session all the same: the first prompt and the line fill the first
     // block, and the echo of its newline makes the write.
     {{"echoed_line_from_file"}, "EIO", nth(1), Input::file,
-        std::string(buffer_size - prompt.size(), 'z') + "\ny\n", args_with(Echo::on), ""},
+        [] { return std::string(buffer_size - prompt().size(), 'z') + "\ny\n"; },
+        args_with(Echo::on), false},
     // Closed input fails the first read after the first prompt; the read
     // message is written before the output is checked.
-    {{"read_message_after_input_closed"}, "EIO", nth_and_later(2), Input::closed, "", board_only,
-        prompt},
+    {{"read_message_after_input_closed"}, "EIO", nth_and_later(2), Input::closed,
+        [] { return std::string(); }, board_only, true},
 };
 
 class FailedWrite : public Traced, public ::testing::WithParamInterface<WriteFault> {};
@@ -142,14 +151,14 @@ class FailedWrite : public Traced, public ::testing::WithParamInterface<WriteFau
 TEST_P(FailedWrite, IsReportedOnStandardError)
 {
     const WriteFault &fault = GetParam();
-    const Streams streams{open_input(fault.in, fault.input), output_file()};
+    const Streams streams{open_input(fault.in, fault.input()), output_file()};
 
     const Outcome outcome = run_traced(
         tracing("write", {canonical("output")}, {injection("write", fault.error, fault.when)}),
         sudoku(fault.args), streams);
 
-    EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"), fault.out);
-    EXPECT_EQ(outcome.err, cannot_write_output);
+    EXPECT_PRED_FORMAT2(same_bytes, dir.read("output"), fault.prompted ? prompt() : "");
+    EXPECT_EQ(outcome.err, cannot_write_output());
     EXPECT_EQ(outcome.ending, exited(1));
 }
 
@@ -171,7 +180,7 @@ struct Piece {
 // input is an unknown command.
 std::vector<Piece> pieces_written_for(const std::string &input, Echo echo)
 {
-    std::vector<Piece> pieces{{Part::prompt, prompt, 0}};
+    std::vector<Piece> pieces{{Part::prompt, prompt(), 0}};
     std::size_t start = 0;
     for (std::size_t end = input.find('\n'); end != std::string::npos;
         start = end + 1, end = input.find('\n', start)) {
@@ -181,7 +190,7 @@ std::vector<Piece> pieces_written_for(const std::string &input, Echo echo)
             pieces.push_back({Part::echoed_newline, "\n", start});
         }
         pieces.push_back({Part::message, unknown(line), end + 1});
-        pieces.push_back({Part::prompt, prompt, end + 1});
+        pieces.push_back({Part::prompt, prompt(), end + 1});
     }
     return pieces;
 }
@@ -204,7 +213,7 @@ struct LostWrite : Case {
     Echo echo;
     Part part; // where the block that the failed write carries ends
     bool in_a_line_begun_blocks_before; // and there, in a piece begun before that block
-    std::string input;
+    std::string (*input)(Echo echo);
 };
 
 // Where a write made at byte offset of the transcript falls: the piece,
@@ -244,29 +253,63 @@ std::size_t first_write_for(const LostWrite &test, const std::vector<Piece> &pie
     return 0;
 }
 
-// Enough unknown commands for a few dozen blocks of output, echoed or not,
-// so that blocks end in each part of the transcript.
-const std::string unknown_commands_for_dozens_of_blocks =
-    repeated_lines(unknown_command, 32 * buffer_size / (unknown(unknown_command) + prompt).size());
+// How much a session writes for line, an unknown command: its echo, if
+// any, its message and the prompt after it.
+std::size_t written_for(const std::string &line, Echo echo)
+{
+    return (echo == Echo::on ? line.size() + 1 : 0) + unknown(line).size() + prompt().size();
+}
+
+// Unknown commands after which blocks of output end in every part of the
+// transcript, whatever the lengths of the texts. The lines repeat a cycle
+// whose transcript has an odd length, which shares no factor with a block
+// of 128 KiB: from block to block, where a block ends moves through the
+// cycle, and within as many blocks as the cycle has bytes, a block ends at
+// each of them.
+std::string unknown_commands_for_every_part(Echo echo)
+{
+    std::vector<std::string> cycle{unknown_command};
+    std::size_t cycle_length = written_for(unknown_command, echo);
+    // Lines one byte apart write one byte apart, where echo is off, or
+    // where echo is on once they are longer than the kept bytes: one of
+    // them makes the cycle odd.
+    for (std::size_t length = 0; cycle_length % 2 == 0; ++length) {
+        const std::string line = unknown_line_of(length);
+        if (written_for(line, echo) % 2 == 1) {
+            cycle.push_back(line);
+            cycle_length += written_for(line, echo);
+        }
+    }
+    std::string input;
+    const std::size_t cycles = (cycle_length + 1) * buffer_size / cycle_length + 1;
+    for (std::size_t made = 0; made < cycles; ++made) {
+        for (const std::string &line : cycle)
+            input += line + "\n";
+    }
+    return input;
+}
 
 const LostWrite lost_writes[] = {
     // A lost message must stop the next prompt, a lost prompt the next read.
-    {{"in_a_message"}, Echo::off, Part::message, false, unknown_commands_for_dozens_of_blocks},
-    {{"in_a_prompt"}, Echo::off, Part::prompt, false, unknown_commands_for_dozens_of_blocks},
-    {{"in_a_message_echo_on"}, Echo::on, Part::message, false,
-        unknown_commands_for_dozens_of_blocks},
-    {{"in_a_prompt_echo_on"}, Echo::on, Part::prompt, false, unknown_commands_for_dozens_of_blocks},
+    {{"in_a_message"}, Echo::off, Part::message, false, unknown_commands_for_every_part},
+    {{"in_a_prompt"}, Echo::off, Part::prompt, false, unknown_commands_for_every_part},
+    {{"in_a_message_echo_on"}, Echo::on, Part::message, false, unknown_commands_for_every_part},
+    {{"in_a_prompt_echo_on"}, Echo::on, Part::prompt, false, unknown_commands_for_every_part},
     // A lost echo must stop the line, and hand it back whole: partway
     // through a short line, at the newline of a line that fills the first
     // block with the prompt, and in a line that began blocks before.
     {{"in_an_echoed_line"}, Echo::on, Part::echoed_character, false,
-        unknown_commands_for_dozens_of_blocks},
+        unknown_commands_for_every_part},
     {{"at_an_echoed_newline"}, Echo::on, Part::echoed_newline, false,
-        std::string(buffer_size - prompt.size(), 'z') + "\n" +
-            repeated_lines(unknown_command, 1000)},
+        [](Echo) {
+            return std::string(buffer_size - prompt().size(), 'z') + "\n" +
+                repeated_lines(unknown_command, 1000);
+        }},
     {{"in_an_echoed_line_begun_blocks_before"}, Echo::on, Part::echoed_character, true,
-        unknown_command + "\n" + std::string(3 * buffer_size, 'z') + "\n" +
-            repeated_lines(unknown_command, 1000)},
+        [](Echo) {
+            return unknown_command + "\n" + std::string(3 * buffer_size, 'z') + "\n" +
+                repeated_lines(unknown_command, 1000);
+        }},
 };
 
 class LostWrites : public Traced, public ::testing::WithParamInterface<LostWrite> {};
@@ -278,8 +321,9 @@ class LostWrites : public Traced, public ::testing::WithParamInterface<LostWrite
 TEST_P(LostWrites, EndOutputAndInputThere)
 {
     const LostWrite &test = GetParam();
-    const Outcome healthy = run(sudoku(args_with(test.echo)), test.input, Input::file, dir.path());
-    const std::vector<Piece> pieces = pieces_written_for(test.input, test.echo);
+    const std::string input = test.input(test.echo);
+    const Outcome healthy = run(sudoku(args_with(test.echo)), input, Input::file, dir.path());
+    const std::vector<Piece> pieces = pieces_written_for(input, test.echo);
     ASSERT_PRED_FORMAT2(same_bytes, healthy.out, text_of(pieces))
         << "the session does not write what this test expects";
     const std::size_t when = first_write_for(test, pieces);
@@ -288,7 +332,7 @@ TEST_P(LostWrites, EndOutputAndInputThere)
     const std::size_t boundary = when * buffer_size;
     const Piece &lost_in = *landing_at(pieces, boundary).piece;
     ASSERT_EQ(lost_in.part, test.part);
-    const int in = input_file(test.input);
+    const int in = input_file(input);
     const Streams streams{in, output_file()};
 
     const Outcome outcome =
@@ -303,8 +347,8 @@ TEST_P(LostWrites, EndOutputAndInputThere)
         << "standard output does not leave in blocks of " << buffer_size << " bytes";
     EXPECT_PRED_FORMAT2(
         same_bytes, dir.read("output"), healthy.out.substr(0, boundary - buffer_size));
-    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), test.input.substr(lost_in.input_run));
-    expect_ended_at_lost_write(traced, outcome, cannot_write_output);
+    EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), input.substr(lost_in.input_run));
+    expect_ended_at_lost_write(traced, outcome, cannot_write_output());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LostWrites, ::testing::ValuesIn(lost_writes), CaseName());
@@ -322,16 +366,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, LostWrites, ::testing::ValuesIn(lost_writes), Ca
 struct StdbufSetting : Case {
     std::vector<std::string> stdbuf; // stdbuf's options
     std::vector<std::string> args; // after argv[0], which is "./sudoku"
-    std::string err; // the usage text's loss goes unreported: it is the report
+    bool loss_reported; // the usage text's loss goes unreported: it is the report
 };
 
 const std::vector<std::string> input_unbuffered_too = {"-i0", "-oL"};
 
 const StdbufSetting stdbuf_settings[] = {
-    {{"echo_off"}, input_unbuffered_too, board_only, cannot_write_output},
-    {{"echo_on"}, input_unbuffered_too, args_with(Echo::on), cannot_write_output},
-    {{"usage_line_buffered"}, {"-oL"}, {}, ""},
-    {{"usage_unbuffered"}, {"-o0"}, {}, ""},
+    {{"echo_off"}, input_unbuffered_too, board_only, true},
+    {{"echo_on"}, input_unbuffered_too, args_with(Echo::on), true},
+    {{"usage_line_buffered"}, {"-oL"}, {}, false},
+    {{"usage_unbuffered"}, {"-o0"}, {}, false},
 };
 
 // The write that fails, counting from 1.
@@ -361,7 +405,7 @@ TEST_P(StdbufLosses, EndOutputAndInputThere)
     const std::string out = dir.read("output");
     EXPECT_LT(out.size(), healthy.out.size());
     EXPECT_EQ(out, healthy.out.substr(0, out.size()));
-    expect_ended_at_lost_write(trace(), outcome, test.err);
+    expect_ended_at_lost_write(trace(), outcome, test.loss_reported ? cannot_write_output() : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StdbufLosses,
@@ -385,7 +429,7 @@ TEST_F(Traced, FailedWriteLosesABufferAsLargeAsStdbufSets)
     ASSERT_EQ(injected.size(), 1U) << excerpt(trace());
     EXPECT_EQ(size_asked(injected.front()), buffer_set);
     EXPECT_EQ(dir.read("output"), "");
-    expect_ended_at_lost_write(trace(), outcome, cannot_write_output);
+    expect_ended_at_lost_write(trace(), outcome, cannot_write_output());
 }
 
 // Line buffered, each line's echo leaves at its newline, while the line is
@@ -422,9 +466,9 @@ TEST_P(LineBufferedLastLine, RunsUnlessItsEchoIsLostWhileItIsRead)
 
     const std::string traced = trace();
     ASSERT_EQ(injected_calls(traced).size(), 1U) << excerpt(traced);
-    EXPECT_EQ(dir.read("output"), prompt + "a 1 2 3\n");
+    EXPECT_EQ(dir.read("output"), prompt() + "a 1 2 3\n");
     EXPECT_PRED_FORMAT2(same_bytes, read_to_end(in), test.left);
-    expect_ended_at_lost_write(traced, outcome, cannot_write_output);
+    expect_ended_at_lost_write(traced, outcome, cannot_write_output());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineBufferedLastLine, ::testing::ValuesIn(last_lines), CaseName());
@@ -445,7 +489,7 @@ TEST_F(Traced, LostEchoAtATerminalEndsTheSessionInTheLine)
         run_traced(tracing("read,write", {at.path}, {injection("write", "EIO", nth(2))}),
             sudoku({"-e", "board.txt"}), {at.device, at.device});
 
-    expect_ended_at_lost_write(trace(), outcome, cannot_write_output);
+    expect_ended_at_lost_write(trace(), outcome, cannot_write_output());
 }
 
 // strace's options, with those added that preload a library into the
@@ -491,14 +535,14 @@ class FailingMalloc : public Traced, public ::testing::WithParamInterface<Alloca
 // cannot read it.
 TEST_P(FailingMalloc, AtATerminalNothingIsReadOrWrittenAfterALostWrite)
 {
-    if (SUDOKU_SANITIZED)
+    if (program_sanitized())
         GTEST_SKIP() << "a sanitizer's allocator replaces glibc's, which the library fails";
     const AllocationFault &test = GetParam();
     // The library reaches the program's allocator, whose first malloc is
     // the board file's: failing from there, the board cannot be opened;
     // failing from the next, it can.
     for (const auto &[from, out] : {std::pair<int, std::string>{1, cannot_read("board.txt")},
-             std::pair<int, std::string>{2, prompt}}) {
+             std::pair<int, std::string>{2, prompt()}}) {
         const Outcome premise = run_traced(with_malloc_failing_from(from, {"-o", "/dev/null"}),
             sudoku(board_only), {input_file(""), output_file()});
         // The loader says so there when it cannot preload the library.
@@ -514,7 +558,7 @@ TEST_P(FailingMalloc, AtATerminalNothingIsReadOrWrittenAfterALostWrite)
             tracing("read,write", {at.path}, {injection("write", "EIO", nth(test.when))})),
         sudoku(args_with(Echo::on)), {at.device, at.device});
 
-    expect_ended_at_lost_write(trace(), outcome, cannot_write_output);
+    expect_ended_at_lost_write(trace(), outcome, cannot_write_output());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailingMalloc, ::testing::ValuesIn(allocation_faults), CaseName());
@@ -543,7 +587,7 @@ TEST_P(LostReadMessage, IsReportedOnStandardError)
     const Outcome outcome = run_traced(
         tracing("write", {out.path}, {injection("write", "EIO", nth(1))}), program, streams);
 
-    EXPECT_EQ(outcome.err, cannot_write_output);
+    EXPECT_EQ(outcome.err, cannot_write_output());
     EXPECT_EQ(outcome.ending, exited(1));
 }
 

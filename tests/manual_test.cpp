@@ -58,8 +58,7 @@ using Manual = OpenStreams;
 // The synopsis names the program as it is installed, and is its usage line.
 TEST_F(Manual, SynopsisIsTheUsageLine)
 {
-    ASSERT_EQ(std::string(SUDOKU_BINARY).substr(std::string(SUDOKU_BINARY).rfind('/') + 1),
-        installed_name);
+    ASSERT_EQ(program_path().substr(program_path().rfind('/') + 1), installed_name);
     EXPECT_EQ(manual_name(), installed_name);
     const Outcome outcome = run(sudoku({}, installed_name), "", Input::file, dir.path());
     const std::string usage_line = outcome.out.substr(0, outcome.out.find('\n') + 1);
@@ -120,11 +119,11 @@ TEST_F(Manual, DiagnosticsAreTheProgramsOwn)
     const std::string read_message = dir.read("output");
     const Outcome failed_write = run_with(sudoku(board_only, prog),
         {input_file("q\n"), open_output(Output::full_device)}, dir.path());
-    ASSERT_EQ(read_message.rfind(prompt, 0), 0U) << "no prompt before the read message";
+    ASSERT_EQ(read_message.rfind(prompt(), 0), 0U) << "no prompt before the read message";
     const std::vector<Diagnostic> program = {
         {usage_text.out, "output", usage_text.ending.status},
         {cannot_read_file.out, "output", cannot_read_file.ending.status},
-        {read_message.substr(prompt.size()), "output", failed_read.ending.status},
+        {read_message.substr(prompt().size()), "output", failed_read.ending.status},
         {failed_write.err, "error", failed_write.ending.status},
     };
 
@@ -140,10 +139,10 @@ TEST_F(Manual, StatusMessagesAreTheCommandLoopsOwn)
     const Outcome outcome =
         run(probe, "a 0 0 1\na 0 0 2\na 0 0 3\ne 0 4\ne 0 5\n", Input::file, dir.path());
     // The line after each call the probe reports is the message for it.
-    const std::regex message(R"(\[(?:add|erase)_digit[^\]]*\]\n([^\n]*)\n)");
-    const std::vector<std::string> written = captures_in(outcome.out, message);
+    const std::vector<std::string> written =
+        captures_in(outcome.out, R"(\[(?:add|erase)_digit[^\]]*\]\n([^\n]*)\n)");
     ASSERT_EQ(written.size(), 5U) << outcome.out;
-    EXPECT_EQ(status_messages, written);
+    EXPECT_EQ(status_messages(), written);
 }
 
 // The manual's message for an unknown command, as the tests read it: its
@@ -151,7 +150,7 @@ TEST_F(Manual, StatusMessagesAreTheCommandLoopsOwn)
 TEST_F(Manual, UnknownCommandMessageIsTheProgramsOwn)
 {
     const Outcome outcome = run(sudoku(board_only), "x\n", Input::file, dir.path());
-    EXPECT_EQ(outcome.out, prompt + unknown("x") + prompt);
+    EXPECT_EQ(outcome.out, prompt() + unknown("x") + prompt());
 }
 
 // Each situation that EXIT STATUS names, and the status it says: the one
@@ -176,11 +175,11 @@ TEST_F(Manual, ExitStatusesAreTheProgramsOwn)
             run_with(sudoku(board_only), {input_file(""), open_output(Output::full_device)},
                 dir.path())},
     };
-    const std::regex exits(R"(exits (\d+))");
     for (const Situation &situation : situations) {
         const std::size_t at = section.find(situation.named);
         ASSERT_NE(at, std::string::npos) << "EXIT STATUS does not name: " << situation.named;
-        const std::vector<std::string> stated = captures_in(section.substr(0, at), exits);
+        const std::vector<std::string> stated =
+            captures_in(section.substr(0, at), R"(exits (\d+))");
         if (stated.empty()) {
             ADD_FAILURE() << "no \"exits N\" before: " << situation.named;
             continue;
@@ -193,8 +192,7 @@ TEST_F(Manual, ExitStatusesAreTheProgramsOwn)
 // and writes in.
 TEST(DocumentedSizes, AreTheBlock)
 {
-    const std::regex size(R"((\d+) KiB)");
-    const std::vector<std::string> sizes = captures_in(read_file(MANUAL_FILE), size);
+    const std::vector<std::string> sizes = captures_in(read_file(MANUAL_FILE), R"((\d+) KiB)");
     for (const std::string &given : sizes)
         EXPECT_EQ(std::stoul(given) * 1024, buffer_size) << given << " KiB";
     EXPECT_FALSE(sizes.empty()) << "the page gives no size in KiB";
@@ -207,7 +205,7 @@ TEST_F(Manual, KeptBytesAreTheProgramsCount)
     const std::string line(20, 'z');
     const Outcome outcome = run(sudoku(board_only), line + "\n", Input::file, dir.path());
     ASSERT_LT(kept_bytes(), line.size());
-    EXPECT_EQ(outcome.out, prompt + unknown(line) + prompt);
+    EXPECT_EQ(outcome.out, prompt() + unknown(line) + prompt());
 }
 
 // The positions of a command's fields, as the page gives them and as the
@@ -239,8 +237,8 @@ TEST_F(Manual, FieldPositionsAreTheCommandLoops)
 // for a pipe with no reader, SIGXFSZ past a file-size limit.
 TEST_F(Manual, SignalsAreThoseThatEndTheProgram)
 {
-    const std::regex named(R"(\.Dv (SIG[A-Z]+))");
-    const std::vector<std::string> named_in_the_page = captures_in(read_file(MANUAL_FILE), named);
+    const std::vector<std::string> named_in_the_page =
+        captures_in(read_file(MANUAL_FILE), R"(\.Dv (SIG[A-Z]+))");
     const std::set<std::string> in_the_page(named_in_the_page.begin(), named_in_the_page.end());
     const Outcome no_reader = run_with(sudoku(board_only),
         {input_file("x\n"), open_output(Output::pipe_without_reader)}, dir.path());

@@ -44,7 +44,7 @@ TEST_P(PlainC, WritesWhatTheProgramWrites)
 {
     const auto &[test, in] = GetParam();
     // Compared as a whole, not shown: a binary on each side.
-    ASSERT_FALSE(read_file(PLAIN_C) == read_file(SUDOKU_BINARY)) << PLAIN_C << " is the program";
+    ASSERT_FALSE(read_file(PLAIN_C) == read_file(program_path())) << PLAIN_C << " is the program";
     Command plain{PLAIN_C, {program_name}};
     plain.argv.insert(plain.argv.end(), test.args.begin(), test.args.end());
     const std::string trace = dir.path() + "/trace";

@@ -24,15 +24,14 @@ struct SeekableInput : Case {
     Input in;
     std::vector<std::string> args; // after argv[0], which is "./sudoku"
     Output out;
-    std::string err;
+    bool loss_reported; // on standard error
     int status;
 };
 
 const SeekableInput seekable_inputs[] = {
-    {{"directory"}, Input::directory, board_only, Output::file, "", 1},
-    {{"null_device"}, Input::null_device, board_only, Output::file, "", 0},
-    {{"zero_device_echoed"}, Input::zero_device, args_with(Echo::on), Output::full_device,
-        cannot_write_output, 1},
+    {{"directory"}, Input::directory, board_only, Output::file, false, 1},
+    {{"null_device"}, Input::null_device, board_only, Output::file, false, 0},
+    {{"zero_device_echoed"}, Input::zero_device, args_with(Echo::on), Output::full_device, true, 1},
 };
 
 class Seekable : public Traced, public ::testing::WithParamInterface<SeekableInput> {};
@@ -54,7 +53,7 @@ TEST_P(Seekable, InputIsReadBeforeThePromptIsWritten)
         [](const std::string &call) { return call.rfind("read(0,", 0) == 0; }))
         << "no read of standard input before the first write:\n"
         << excerpt(traced);
-    EXPECT_EQ(outcome.err, test.err);
+    EXPECT_EQ(outcome.err, test.loss_reported ? cannot_write_output() : "");
     EXPECT_EQ(outcome.ending, exited(test.status));
 }
 
@@ -152,14 +151,14 @@ struct Transcript {
     std::size_t messages; // lines of messages, one for each unknown command
 };
 
-// count lines cycling through an unknown command and p, a and e, which
-// write nothing.
-Transcript cycle_of_commands(std::size_t count, Echo echo)
+// Lines cycling through an unknown command and p, a and e, which write
+// nothing, as many as write at least size bytes.
+Transcript cycle_of_commands(std::size_t size, Echo echo)
 {
     const std::array<std::string, 4> cycle = {"x", "p", "a 1 2 3", "e 1 2"};
-    Transcript made{"", prompt, count, 0};
-    for (std::size_t line = 0; line < count; ++line) {
-        const std::string &command = cycle[line % cycle.size()];
+    Transcript made{"", prompt(), 0, 0};
+    for (; made.text.size() < size; ++made.lines) {
+        const std::string &command = cycle[made.lines % cycle.size()];
         made.input += command + "\n";
         if (echo == Echo::on)
             made.text += command + "\n";
@@ -167,7 +166,7 @@ Transcript cycle_of_commands(std::size_t count, Echo echo)
             made.text += unknown(command);
             ++made.messages;
         }
-        made.text += prompt;
+        made.text += prompt();
     }
     return made;
 }
@@ -198,13 +197,13 @@ struct Writing : Case {
     Output out;
     Echo echo;
     std::vector<std::string> stdbuf; // stdbuf's options, if any
-    std::size_t commands;
+    std::size_t output; // bytes that the commands write at least
     WriteCount writes;
 };
 
-// Commands enough for three blocks and a little of output, echo off: each
-// cycle of four commands writes a message and four prompts.
-const std::size_t many = 4 * (3 * buffer_size / (unknown("x").size() + 4 * prompt.size()) + 1);
+// Output for three blocks and a little, and for a few hundred commands.
+const std::size_t many = 3 * buffer_size + 1;
+const std::size_t few = 4096;
 
 const Writing writings[] = {
     // From a regular file output leaves in whole blocks, echoed lines
@@ -215,17 +214,17 @@ const Writing writings[] = {
     {{"file_to_null_device"}, Input::file, Output::null_device, Echo::on, {}, many, in_blocks},
     // From a pipe every prompt is a write of its own, carrying what came
     // before it.
-    {{"pipe_echo_off"}, Input::pipe, Output::file, Echo::off, {}, 300, one_per_prompt},
-    {{"pipe_echo_on"}, Input::pipe, Output::file, Echo::on, {}, 300, one_per_prompt},
+    {{"pipe_echo_off"}, Input::pipe, Output::file, Echo::off, {}, few, one_per_prompt},
+    {{"pipe_echo_on"}, Input::pipe, Output::file, Echo::on, {}, few, one_per_prompt},
     // On a terminal stdio writes a line at a time: a write per message
     // line, carrying the prompts before it.
-    {{"terminal_output"}, Input::file, Output::terminal, Echo::off, {}, 100, one_per_line},
+    {{"terminal_output"}, Input::file, Output::terminal, Echo::off, {}, few / 4, one_per_line},
     // A buffering that a user set stands: a line at a time, a write per
     // printf, or blocks of the size given.
-    {{"line_buffered_by_stdbuf"}, Input::file, Output::file, Echo::off, {"-oL"}, 300, one_per_line},
-    {{"unbuffered_by_stdbuf"}, Input::file, Output::file, Echo::off, {"-o0"}, 300,
+    {{"line_buffered_by_stdbuf"}, Input::file, Output::file, Echo::off, {"-oL"}, few, one_per_line},
+    {{"unbuffered_by_stdbuf"}, Input::file, Output::file, Echo::off, {"-o0"}, few,
         [](const Transcript &transcript) { return transcript.lines + 1 + transcript.messages; }},
-    {{"sized_by_stdbuf"}, Input::file, Output::file, Echo::off, {"-o1000"}, 300,
+    {{"sized_by_stdbuf"}, Input::file, Output::file, Echo::off, {"-o1000"}, few,
         [](const Transcript &transcript) { return (transcript.text.size() + 999) / 1000; }},
 };
 
@@ -234,7 +233,7 @@ class WriteCalls : public Traced, public ::testing::WithParamInterface<Writing> 
 TEST_P(WriteCalls, AsMadeForWhereTheyGo)
 {
     const Writing &test = GetParam();
-    const Transcript transcript = cycle_of_commands(test.commands, test.echo);
+    const Transcript transcript = cycle_of_commands(test.output, test.echo);
     const Streams streams{open_input(test.in, transcript.input), open_output(test.out)};
     const Command program = under_stdbuf(test.stdbuf, sudoku(args_with(test.echo)));
 
@@ -262,17 +261,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteCalls, ::testing::ValuesIn(writings), CaseN
 // far less than a block.
 struct EchoedLine : Case {
     std::size_t length; // without its newline
-    std::vector<long> writes; // the size of each write, in order
+    bool newline_apart; // in a write of its own, after the block
 };
 
-const long message_size = static_cast<long>(unknown(std::string(buffer_size, 'z')).size());
-const long prompt_size = static_cast<long>(prompt.size());
-
 const EchoedLine echoed_lines[] = {
-    {{"a_block_with_its_newline"}, buffer_size - 1,
-        {prompt_size, static_cast<long>(buffer_size), message_size, prompt_size}},
-    {{"a_block_and_its_newline"}, buffer_size,
-        {prompt_size, static_cast<long>(buffer_size), 1, message_size, prompt_size}},
+    {{"a_block_with_its_newline"}, buffer_size - 1, false},
+    {{"a_block_and_its_newline"}, buffer_size, true},
 };
 
 class EchoAtATerminal : public Traced, public ::testing::WithParamInterface<EchoedLine> {};
@@ -295,12 +289,17 @@ TEST_P(EchoAtATerminal, LeavesALineOfUpToABlockInOneWrite)
     session.close_input();
     out += session.read_rest();
 
-    EXPECT_PRED_FORMAT2(same_bytes, out, prompt + input + unknown(line) + prompt);
+    EXPECT_PRED_FORMAT2(same_bytes, out, prompt() + input + unknown(line) + prompt());
     EXPECT_EQ(session.wait(), exited(0));
+    const long prompt_size = static_cast<long>(prompt().size());
+    std::vector<long> expected{prompt_size, static_cast<long>(buffer_size)};
+    if (test.newline_apart)
+        expected.push_back(1);
+    expected.insert(expected.end(), {static_cast<long>(unknown(line).size()), prompt_size});
     std::vector<long> writes;
     for (const std::string &call : calls_starting(trace(), "write(1,"))
         writes.push_back(result_of(call));
-    EXPECT_EQ(writes, test.writes) << excerpt(trace());
+    EXPECT_EQ(writes, expected) << excerpt(trace());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, EchoAtATerminal, ::testing::ValuesIn(echoed_lines), CaseName());
@@ -312,13 +311,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, EchoAtATerminal, ::testing::ValuesIn(echoed_line
 struct CommandLineMessage : Case {
     std::vector<std::string> args; // after argv[0]
     std::string argv0;
-    std::string text;
+    std::string (*text)();
 };
 
 const std::string long_name(3000, 'n');
 const CommandLineMessage command_line_messages[] = {
-    {{"cannot_read_file"}, {long_name}, program_name, cannot_read(long_name)},
-    {{"usage"}, {}, long_name, usage(long_name)},
+    {{"cannot_read_file"}, {long_name}, program_name, [] { return cannot_read(long_name); }},
+    {{"usage"}, {}, long_name, [] { return usage(long_name); }},
 };
 
 class CommandLineMessageAtATerminal : public Traced,
@@ -333,9 +332,10 @@ TEST_P(CommandLineMessageAtATerminal, LeavesALineInOneWrite)
         tracing("write", {out.path}), sudoku(test.args, test.argv0), {input_file(""), out.fd});
 
     EXPECT_EQ(outcome.ending, exited(1));
+    const std::string text = test.text();
     std::vector<long> line_sizes;
-    for (std::size_t start = 0; start < test.text.size();) {
-        const std::size_t end = test.text.find('\n', start) + 1;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start) + 1;
         line_sizes.push_back(static_cast<long>(end - start));
         start = end;
     }
