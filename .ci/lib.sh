@@ -31,6 +31,16 @@ preset_jobs() {
     python3 -c 'import json; print(next(p["jobs"] for p in json.load(open("CMakePresets.json"))["buildPresets"] if p["name"] == "base"))'
 }
 
+# preset_configure PRESET: the configure preset of the test preset PRESET,
+# whose build its tests run in.
+preset_configure() {
+    python3 - "$1" <<'PY'
+import json, sys
+presets = {p["name"]: p for p in json.load(open("CMakePresets.json"))["testPresets"]}
+print(presets[sys.argv[1]]["configurePreset"])
+PY
+}
+
 # preset_environment PRESET: the environment that the test preset PRESET
 # gives its tests, as NAME=VALUE lines, its parents' included.
 preset_environment() {
