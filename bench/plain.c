@@ -17,6 +17,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* The bytes kept of a line. */
+#define KEPT_BYTES 8
+
 static int echoing;
 
 static const char *const messages[] = {
@@ -141,8 +144,8 @@ int main(int argc, char **argv)
 
     setvbuf(stdin, NULL, _IOFBF, BUFSIZ);
     const int flush_prompts = ftell(stdin) == -1;
-    char command[9] = {0};
-    while (prompt(flush_prompts) && readline(command, 8) != EOF && command[0] != 'q')
+    char command[KEPT_BYTES + 1] = {0};
+    while (prompt(flush_prompts) && readline(command, KEPT_BYTES) != EOF && command[0] != 'q')
         run_command(command);
 
     if (ferror(stdout))

@@ -19,8 +19,10 @@ constexpr std::size_t buffer_size = SUDOKU_BUFFER_SIZE;
 char input_buffer[buffer_size];
 char output_buffer[buffer_size];
 
-// Longer lines are cut to this many characters without a message.
-constexpr std::size_t command_length = 8;
+constexpr const char *prompt = "command: ";
+
+// The bytes kept of a line: the rest of it is dropped without a message.
+constexpr std::size_t kept_bytes = 8;
 
 // Fields are single characters at fixed places in the line, "a r c d".
 constexpr std::size_t row_position = 2;
@@ -145,9 +147,9 @@ void run_command(const char *command)
 // flag is sticky) or by the prompt itself. Nothing is written or read after
 // that: what reached standard output stays a prefix of the whole, and input
 // that may never end (yes | sudoku board > /dev/full) is not read on.
-bool prompt(bool flush)
+bool write_prompt(bool flush)
 {
-    if (std::ferror(stdout) != 0 || std::printf("command: ") < 0)
+    if (std::ferror(stdout) != 0 || std::printf("%s", prompt) < 0)
         return false;
     return !flush || std::fflush(stdout) == 0;
 }
@@ -228,8 +230,8 @@ int main(int argc, char *argv[])
     // so a batch run pays no write per prompt.
     const bool flush_prompts = std::ftell(stdin) == -1;
 
-    char command[command_length + 1] = {};
-    while (prompt(flush_prompts) && readline(command, command_length) != EOF && command[0] != 'q')
+    char command[kept_bytes + 1] = {};
+    while (write_prompt(flush_prompts) && readline(command, kept_bytes) != EOF && command[0] != 'q')
         run_command(command);
     return report_stream_failures(argv[0]);
 }
