@@ -441,9 +441,10 @@ Descriptor Session::open_fifo_writer(const std::string &path)
     Descriptor writer;
     retry(
         [&] {
-            writer = Descriptor(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-            if (!writer.is_open() && errno != ENXIO)
+            const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd == -1 && errno != ENXIO)
                 fail("open " + path);
+            writer = Descriptor(fd);
             return writer.is_open();
         },
         "open " + path + " for reading");
