@@ -26,7 +26,7 @@ struct LoopCase : Case {
     std::vector<Call> calls; // after start-up, each followed by a prompt
 };
 
-const LoopCase cases[] = {
+const LoopCase loop_cases[] = {
     {{"start_up_only"}, "", {}},
     {{"print"}, "p\n", {print_call}},
     {{"fields_at_even_positions"}, "a 1 2 3\ne 4 5\n",
@@ -50,7 +50,7 @@ const LoopCase cases[] = {
 };
 
 // What the probe writes for calls, after start-up.
-std::string written_for(const std::vector<Call> &calls)
+std::string probe_output_for(const std::vector<Call> &calls)
 {
     std::string text = "[init_puzzle]\n[configure: board file open: " + board +
         "]\n[print_puzzle: board file closed]\n" + prompt();
@@ -70,12 +70,12 @@ TEST_P(CommandLoop, CallsThePuzzleModuleAndReportsItsStatus)
     const Command probe{SUDOKU_PROBE, {"./sudoku", "board.txt"}};
     const Outcome outcome = run(probe, GetParam().input, Input::pipe, dir.path());
 
-    EXPECT_EQ(outcome.out, written_for(GetParam().calls));
+    EXPECT_EQ(outcome.out, probe_output_for(GetParam().calls));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.ending, exited(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLoop, ::testing::ValuesIn(cases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLoop, ::testing::ValuesIn(loop_cases), CaseName());
 
 } // namespace
 } // namespace sudoku_test

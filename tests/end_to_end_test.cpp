@@ -58,7 +58,7 @@ const std::string long_line = std::string(100000, 'z');
 const std::string long_program_name = "./" + std::string(300, 's');
 const std::string long_file_name = std::string(5000, 'n');
 
-const RunCase cases[] = {
+const RunCase run_cases[] = {
     // The command line.
     {{"no_arguments"}, {}, "q\n", usage_text, 1},
     {{"two_files"}, {"board.txt", "empty.txt"}, "q\n", usage_text, 1},
@@ -183,7 +183,8 @@ TEST_P(Program, WritesExactlyTheExpectedOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Program,
-    ::testing::Combine(::testing::ValuesIn(cases), ::testing::ValuesIn(file_or_pipe)), CaseName());
+    ::testing::Combine(::testing::ValuesIn(run_cases), ::testing::ValuesIn(file_or_pipe)),
+    CaseName());
 
 // Lines as long as the kept bytes, and longer, each followed by a shorter
 // one: the message shows the kept bytes of each line alone, the echo each
