@@ -7,11 +7,23 @@ fail() {
     exit 1
 }
 
+# untracked_refused: fails where the work tree holds a file that git
+# neither tracks nor ignores, naming each: CI's clone, and the copies the
+# checks make, would leave it out, and a build that needs it would pass
+# here and fail there.
+untracked_refused() {
+    local untracked
+    untracked=$(git ls-files --others --exclude-standard) || fail "git ls-files --others failed"
+    [ -z "$untracked" ] || fail "these files are neither tracked nor ignored, and CI would" \
+        "leave them out; git add each that belongs to the change:"$'\n'"$untracked"
+}
+
 # tracked_files: the files git tracks, one a line. Listed before use, so
 # that a failing git fails the check instead of leaving it nothing to
 # check, as does a list with nothing in it.
 tracked_files() {
     local listed
+    untracked_refused
     listed=$(git ls-files "$@") || fail "git ls-files $* failed"
     [ -n "$listed" ] || fail "git lists no file for ${*:-the tree}"
     printf '%s\n' "$listed"
