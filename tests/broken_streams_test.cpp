@@ -165,16 +165,32 @@ TEST_F(PastAFileSizeLimit, ErrorEndsTheProgramBySignal)
 }
 
 // Standard output appended to the file that is standard input hands the
-// program its own output to read. With echo, which writes back every byte
-// read, the input never ends once a block of output is written before its
-// end is read, as for any file of a block or more: only the file-size
-// limit ends the run.
+// program its own output to read. With echo, which writes back every line
+// it takes, the input never ends once a block of output is written before
+// its end is read, as for any file of a block or more: where it holds no
+// quit command, only the file-size limit ends the run.
 TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFile)
 {
     const std::string input =
         repeated_lines(unknown_command, 2 * buffer_size / (unknown_command.size() + 1));
     ASSERT_GE(input.size(), buffer_size);
     expect_ended_by_sigxfsz(appended_to_its_input(input));
+}
+
+// Like any run, one fed its own output ends at a quit command: here one
+// after unknown commands that write two blocks, with more lines after it.
+TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFileAtAQuitCommand)
+{
+    const std::string line = unknown_command + "\n";
+    const std::size_t written_per_line = (line + unknown(unknown_command) + prompt()).size();
+    const std::string input = repeated_lines(unknown_command, 2 * buffer_size / written_per_line) +
+        "q\n" + repeated_lines(unknown_command, 10);
+
+    const Outcome outcome = run_within_limit(Echo::on, appended_to_its_input(input));
+
+    EXPECT_EQ(outcome.ending, exited(0));
+    EXPECT_GT(dir.read("input").size(), input.size() + buffer_size)
+        << "no block of output was written before the quit command was read";
 }
 
 // So it is for a file smaller than a block, whose output passes a block

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -217,19 +218,23 @@ TEST(Readme, FieldPositionsAreTheManuals)
 }
 
 // The README's account of an unknown command: the count of bytes kept is
-// the manual's, and its example is what the program writes.
+// the manual's, a NUL byte among them ends the text, and its example is
+// what the program writes.
 TEST(Readme, UnknownCommandIsWhatTheProgramWrites)
 {
     std::smatch found;
     const std::string readme = joined(lines_of(README_FILE));
-    ASSERT_TRUE(std::regex_search(
-        readme, found, std::regex(R"(first (\d+) bytes: `([^`]+)` writes `([^`]+)`)")))
+    ASSERT_TRUE(std::regex_search(readme, found,
+        std::regex(
+            R"(first (\d+) bytes, up to a NUL byte among them: `([^`]+)` writes `([^`]+)`)")))
         << "the README gives no example of an unknown command";
     EXPECT_EQ(kept(found[2].str()).size(), std::stoul(found[1].str()));
     const ScratchDir dir;
     dir.write("board.txt", board);
-    const Outcome outcome = run(sudoku(board_only), found[2].str() + "\n", Input::file, dir.path());
-    EXPECT_EQ(outcome.out, prompt() + found[3].str() + "\n" + prompt());
+    const std::string cut_at_a_nul("he\0lp", 5);
+    const Outcome outcome = run(
+        sudoku(board_only), found[2].str() + "\n" + cut_at_a_nul + "\n", Input::file, dir.path());
+    EXPECT_EQ(outcome.out, prompt() + found[3].str() + "\n" + prompt() + unknown("he") + prompt());
 }
 
 // The seconds that CONTRIBUTING.md says CI gives each fuzzing campaign are
@@ -330,6 +335,28 @@ TEST(Contributing, ListsThePackagesThatCiInstalls)
         }
     }
     EXPECT_EQ(words(indented_line("apt-get install ", CONTRIBUTING_FILE)), install_all);
+}
+
+// CONTRIBUTING.md's table of where a test goes names every suite of the
+// tree, each once.
+TEST(Contributing, WhereATestGoesNamesEverySuite)
+{
+    std::vector<std::string> named;
+    for (const std::string &cell : last_cells_of_table("| Behaviour | Suite |")) {
+        for (const std::string &suite : captures_in(cell, R"(`(tests/[\w/]+_test\.cpp)`)"))
+            named.push_back(suite);
+    }
+    std::vector<std::string> suites;
+    for (const auto &file :
+        std::filesystem::recursive_directory_iterator(std::string(SOURCE_DIR) + "/tests")) {
+        const std::string path = file.path().string();
+        if (path.size() > 9 && path.compare(path.size() - 9, 9, "_test.cpp") == 0)
+            suites.push_back(path.substr(std::string(SOURCE_DIR).size() + 1));
+    }
+    ASSERT_FALSE(suites.empty()) << "no suite found under " << SOURCE_DIR << "/tests";
+    std::sort(named.begin(), named.end());
+    std::sort(suites.begin(), suites.end());
+    EXPECT_EQ(named, suites) << "CONTRIBUTING.md's suites against the tree's";
 }
 
 // A step of CI as CONTRIBUTING.md's table and .ci/run name it: a preset's
