@@ -272,23 +272,43 @@ std::string first_quoted(const std::string &text, char quote = '`')
     return end == std::string::npos ? "" : text.substr(start + 1, end - start - 1);
 }
 
-// The last cell of each row of CONTRIBUTING.md's table whose header is
-// header.
-std::vector<std::string> last_cells_of_table(const std::string &header)
+// The rows of the table whose header is header in the document at path,
+// each its line.
+std::vector<std::string> table_rows(const std::string &header, const std::string &path)
 {
-    std::vector<std::string> cells;
+    std::vector<std::string> rows;
     bool in_table = false;
-    for (const std::string &line : lines_of(CONTRIBUTING_FILE)) {
+    for (const std::string &line : lines_of(path)) {
         if (line == header) {
             in_table = true;
         } else if (in_table && line.rfind('|', 0) != 0) {
             break;
         } else if (in_table && line.rfind("|---", 0) != 0) {
-            const std::size_t last = line.rfind('|', line.size() - 2);
-            cells.push_back(line.substr(last + 1));
+            rows.push_back(line);
         }
     }
+    return rows;
+}
+
+// The last cell of each row of CONTRIBUTING.md's table whose header is
+// header.
+std::vector<std::string> last_cells_of_table(const std::string &header)
+{
+    std::vector<std::string> cells;
+    for (const std::string &row : table_rows(header, CONTRIBUTING_FILE))
+        cells.push_back(row.substr(row.rfind('|', row.size() - 2) + 1));
     return cells;
+}
+
+// The README's table of commands names the manual's, by their letters,
+// in its order: a command the program gains is not the README's until it
+// says so.
+TEST(Readme, CommandsAreTheManuals)
+{
+    std::string letters;
+    for (const std::string &row : table_rows("| Command | Fields | What it does |", README_FILE))
+        letters += first_quoted(row).substr(0, 1);
+    EXPECT_EQ(letters, command_letters());
 }
 
 // The lists of packages in .ci/packages, a part's to a line.
