@@ -181,10 +181,9 @@ TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFile)
 // after unknown commands that write two blocks, with more lines after it.
 TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFileAtAQuitCommand)
 {
-    const std::string line = unknown_command + "\n";
-    const std::size_t written_per_line = (line + unknown(unknown_command) + prompt()).size();
-    const std::string input = repeated_lines(unknown_command, 2 * buffer_size / written_per_line) +
-        "q\n" + repeated_lines(unknown_command, 10);
+    const std::size_t per_line = written_for(unknown_command, Echo::on);
+    const std::string input = repeated_lines(unknown_command, 2 * buffer_size / per_line) + "q\n" +
+        repeated_lines(unknown_command, 10);
 
     const Outcome outcome = run_within_limit(Echo::on, appended_to_its_input(input));
 
@@ -198,8 +197,8 @@ TEST_F(PastAFileSizeLimit, EndsOutputAppendedToItsInputFileAtAQuitCommand)
 TEST_F(PastAFileSizeLimit, EndsOutputAppendedToASmallerInputFileWithEcho)
 {
     const std::string line = unknown_command + "\n";
-    const std::size_t written_per_line = (line + unknown(unknown_command) + prompt()).size();
-    const std::string input = repeated_lines(unknown_command, buffer_size / written_per_line + 2);
+    const std::size_t per_line = written_for(unknown_command, Echo::on);
+    const std::string input = repeated_lines(unknown_command, buffer_size / per_line + 2);
     ASSERT_LT(input.size(), buffer_size);
     const std::string all_but_the_last_line = input.substr(0, input.size() - line.size());
     ASSERT_GT(

@@ -297,7 +297,7 @@ std::string written(const ManualEntry &entry, const Arguments &values)
 std::string diagnostic_written(const std::string &when, const Arguments &values)
 {
     const ManualEntry *found = nullptr;
-    const std::vector<ManualEntry> entries = diagnostics_entries();
+    static const std::vector<ManualEntry> entries = diagnostics_entries();
     for (const ManualEntry &entry : entries) {
         if (entry.body.find(when) == std::string::npos)
             continue;

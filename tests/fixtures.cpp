@@ -171,6 +171,11 @@ std::string repeated_lines(const std::string &line, std::size_t count)
     return text;
 }
 
+std::size_t written_for(const std::string &line, Echo echo)
+{
+    return (echo == Echo::on ? line.size() + 1 : 0) + unknown(line).size() + prompt().size();
+}
+
 std::string unknown_line_of(std::size_t length)
 {
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";

@@ -107,6 +107,10 @@ protected:
 // count lines, each line and a newline.
 std::string repeated_lines(const std::string &line, std::size_t count);
 
+// How much a session writes for line, an unknown command: its echo, if
+// any, its message and the prompt after it.
+std::size_t written_for(const std::string &line, Echo echo);
+
 // A line of length bytes that names no command: the first bytes of the
 // tests' unknown command, then letters, each other than the one before it,
 // so that where the program cuts the line shows.

@@ -253,13 +253,6 @@ std::size_t first_write_for(const LostWrite &test, const std::vector<Piece> &pie
     return 0;
 }
 
-// How much a session writes for line, an unknown command: its echo, if
-// any, its message and the prompt after it.
-std::size_t written_for(const std::string &line, Echo echo)
-{
-    return (echo == Echo::on ? line.size() + 1 : 0) + unknown(line).size() + prompt().size();
-}
-
 // Unknown commands after which blocks of output end in every part of the
 // transcript, whatever the lengths of the texts. The lines repeat a cycle
 // whose transcript has an odd length, which shares no factor with a block
